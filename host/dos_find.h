@@ -1,0 +1,51 @@
+// Directory search, the DOS find first / find next.
+//
+// find_file lists the directory of a DOS path (resolved as host_path does)
+// and keeps the entries whose names match the path's last component: an
+// exact name, or a pattern with "*" (any run) and "?" (any one character),
+// compared case-blind; "*.*" matches every name, and "NAME.*" also matches
+// NAME without an extension. Entries come sorted by their DOS name in byte
+// order, with "." and ".." first in any directory but a drive's root. Names
+// that begin with "." on the host are hidden and never returned, and only
+// ordinary files and directories are listed (links are followed; a broken
+// link is left out). A directory that cannot be read counts as empty.
+//
+// The block holds the current entry: its name as DOS shows it (ASCII letters
+// upper-cased; a host name longer than 8.3 is kept whole), its attribute,
+// its size (clamped to 4 GiB - 1) and its packed date and time of last
+// change (local time, clamped to 1980-2107, see host/dos_date.h). It also
+// holds the rest of the search, so several searches may run at once, one
+// per block; a block belongs to one thread at a time.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+constexpr std::uint8_t dos_attribute_directory = 0x10;
+constexpr std::uint8_t dos_attribute_archive = 0x20;
+
+// One directory entry as DOS shows it.
+struct DosDirEntry {
+  std::string name;
+  std::uint8_t attribute = 0;  // dos_attribute_directory or dos_attribute_archive
+  std::uint32_t size = 0;
+  std::uint16_t date = 0;
+  std::uint16_t time = 0;
+};
+
+// The search block: the current entry, then what is left of the search.
+struct FileFind : DosDirEntry {
+  std::vector<DosDirEntry> pending;
+  std::size_t next = 0;
+};
+
+// Starts a search. mask 0 or dos_attribute_archive (32): ordinary files
+// only; with dos_attribute_directory (16) set: directories as well. Other
+// attribute bits are ignored. Fills the block with the first entry and
+// returns true, or returns false (block emptied) when nothing matches or
+// the path cannot be resolved.
+bool find_file(FileFind& block, const char* path, int mask);
+
+// Moves the block to the next entry of its search; false when there is none.
+bool find_next(FileFind& block);

@@ -1,0 +1,36 @@
+// DOS paths on the host's file system: drive letters and case-blind names.
+//
+// Every layer reaches a file through host_path, so that "O:\WEB\INDEX.HTM",
+// "\WGSERV\QS_WWW.MCV", "QS_WWW.MCV" and "sub/x.htm" all name the same files
+// they would on the BBS machine.
+//
+// Drives: the environment variable DOS_DRIVES maps letters to host
+// directories, "C=/srv/bbs;O=/mnt/web" (letters case-blind, entries that are
+// not LETTER=/absolute/dir ignored). Drive C is "/" unless the list maps it.
+// The current drive is the one whose root contains the working directory
+// (the deepest such root), C when none does. The table is read afresh on
+// every call, so it follows the environment.
+//
+// Paths: "\" and "/" both separate; "X:" names a drive, a leading separator
+// the root of the drive (the current one when no drive is named), anything
+// else is relative to the working directory. Each component is looked up in
+// turn: the exact name when it exists, else the first case-blind match (ASCII
+// letters) in byte order, else the name as given, so new files are created
+// as named. "." is skipped; ".." never climbs above the drive's root (for a
+// relative path: above the current drive's root, or the working directory
+// when no drive holds it).
+//
+// Reads the file system only; safe from any thread that does not change the
+// environment or the working directory at the same time.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+// The host path of a DOS path; none when it names a drive that is not mapped
+// or is empty.
+std::optional<std::string> host_path(std::string_view dos_path);
+
+// The letter of the current drive, upper case.
+char current_drive();

@@ -1,0 +1,8 @@
+# Drives, paths, directory search, clock, packed dates, files and the fatal stop.
+target_sources(dos PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/clock.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/dos_date.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/fatal.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/files.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/find.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/paths.cpp)

@@ -1,0 +1,47 @@
+// Packing and unpacking of DOS dates and times, with the 1980-2107 clamp.
+#include "host/dos_date.h"
+
+namespace {
+
+constexpr int first_year = 1980;
+constexpr int last_year = 2107;
+
+}  // namespace
+
+std::uint16_t pack_dos_date(const DosDateTime& when) {
+  if (when.year < first_year) return (0 << 9) | (1 << 5) | 1;
+  if (when.year > last_year) return ((last_year - first_year) << 9) | (12 << 5) | 31;
+  return static_cast<std::uint16_t>(((when.year - first_year) << 9) | ((when.month & 0x0F) << 5) |
+                                    (when.day & 0x1F));
+}
+
+std::uint16_t pack_dos_time(const DosDateTime& when) {
+  if (when.year < first_year) return 0;
+  if (when.year > last_year) return (23 << 11) | (59 << 5) | 29;
+  return static_cast<std::uint16_t>(((when.hour & 0x1F) << 11) | ((when.minute & 0x3F) << 5) |
+                                    ((when.second / 2) & 0x1F));
+}
+
+DosDateTime unpack_dos_date_time(std::uint16_t date, std::uint16_t time) {
+  DosDateTime when;
+  when.year = first_year + (date >> 9);
+  when.month = (date >> 5) & 0x0F;
+  when.day = date & 0x1F;
+  when.hour = time >> 11;
+  when.minute = (time >> 5) & 0x3F;
+  when.second = (time & 0x1F) * 2;
+  return when;
+}
+
+DosDateTime local_date_time(std::time_t when) {
+  std::tm fields{};
+  localtime_r(&when, &fields);
+  DosDateTime result;
+  result.year = fields.tm_year + 1900;
+  result.month = fields.tm_mon + 1;
+  result.day = fields.tm_mday;
+  result.hour = fields.tm_hour;
+  result.minute = fields.tm_min;
+  result.second = fields.tm_sec;
+  return result;
+}

@@ -1,0 +1,36 @@
+// The last-resort stop of the DOS programs: console, CATASTRO.TXT, exit 90.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "host/dos_clock.h"
+#include "host/fatal.h"
+
+namespace {
+
+void (*fatal_cleanup)() = nullptr;
+
+}  // namespace
+
+void set_fatal_cleanup(void (*cleanup)()) { fatal_cleanup = cleanup; }
+
+[[noreturn]] void fatal_error(const char* message) {
+  // Run the cleanup once only: a failure inside it must not loop back here.
+  if (void (*cleanup)() = fatal_cleanup) {
+    fatal_cleanup = nullptr;
+    cleanup();
+  }
+  const char* text = message != nullptr ? message : "";
+  std::fputs(text, stderr);
+  std::fputc('\n', stderr);
+  std::fflush(stderr);
+  DosDateTime now = clock_now();
+  std::string stamp = date_text(pack_dos_date(now)) + " " + time_text(pack_dos_time(now));
+  if (std::FILE* log = std::fopen("CATASTRO.TXT", "ab")) {
+    std::fprintf(log, "%s: %s\n", stamp.c_str(), text);
+    std::fclose(log);
+  }
+  std::exit(90);
+}
+
+[[noreturn]] void out_of_memory() { fatal_error("There is not enough memory to continue."); }

@@ -1,0 +1,131 @@
+// Directory search: one listing per search, filtered, sorted, handed out in turn.
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <string_view>
+#include <utility>
+
+#include "host/dos_date.h"
+#include "host/dos_find.h"
+#include "platform/dos/resolve.h"
+
+namespace {
+
+// "*" and "?" over upper-cased texts, backtracking to the last star.
+bool glob_matches(std::string_view pattern, std::string_view name) {
+  std::size_t p = 0, n = 0, star = std::string_view::npos, resume = 0;
+  while (n < name.size()) {
+    if (p < pattern.size() && (pattern[p] == '?' || pattern[p] == name[n])) {
+      ++p;
+      ++n;
+    } else if (p < pattern.size() && pattern[p] == '*') {
+      star = p++;
+      resume = n;
+    } else if (star != std::string_view::npos) {
+      p = star + 1;
+      n = ++resume;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == '*') ++p;
+  return p == pattern.size();
+}
+
+bool name_matches(const std::string& pattern, const std::string& name) {
+  if (pattern == "*.*" || glob_matches(pattern, name)) return true;
+  // DOS reads "NAME.*" as "NAME with any extension, or none".
+  bool any_extension = pattern.size() >= 2 && pattern.compare(pattern.size() - 2, 2, ".*") == 0;
+  return any_extension && name.find('.') == std::string::npos &&
+         glob_matches(std::string_view(pattern).substr(0, pattern.size() - 2), name);
+}
+
+std::string join(const std::string& dir, const std::string& name) {
+  return dir == "/" ? "/" + name : dir + "/" + name;
+}
+
+// The entry for a host file, or false when it is neither an ordinary file
+// nor (when wanted) a directory.
+bool describe(const std::string& host_file, std::string dos_name, bool want_directories,
+              DosDirEntry& entry) {
+  struct stat info;
+  if (stat(host_file.c_str(), &info) != 0) return false;
+  bool directory = S_ISDIR(info.st_mode);
+  if (!(S_ISREG(info.st_mode) || (directory && want_directories))) return false;
+  entry.name = std::move(dos_name);
+  entry.attribute = directory ? dos_attribute_directory : dos_attribute_archive;
+  entry.size = directory ? 0
+               : info.st_size > 0xFFFFFFFF ? 0xFFFFFFFFu
+                                           : static_cast<std::uint32_t>(info.st_size);
+  DosDateTime changed = local_date_time(info.st_mtime);
+  entry.date = pack_dos_date(changed);
+  entry.time = pack_dos_time(changed);
+  return true;
+}
+
+// Splits "C:\WEB\*.HTM" into the directory to resolve and the pattern.
+std::pair<std::string, std::string> split_search_path(std::string_view path) {
+  std::size_t last = path.find_last_of("\\/");
+  if (last != std::string_view::npos)
+    return {std::string(path.substr(0, last + 1)), std::string(path.substr(last + 1))};
+  if (path.size() >= 2 && path[1] == ':')
+    return {std::string(path.substr(0, 2)), std::string(path.substr(2))};
+  return {".", std::string(path)};
+}
+
+void clear_entry(FileFind& block) { static_cast<DosDirEntry&>(block) = DosDirEntry{}; }
+
+}  // namespace
+
+bool find_file(FileFind& block, const char* path, int mask) {
+  clear_entry(block);
+  block.pending.clear();
+  block.next = 0;
+  if (path == nullptr) return false;
+  auto [directory, pattern_text] = split_search_path(path);
+  std::string pattern = upper_ascii_text(pattern_text);
+  if (pattern.empty()) return false;
+  std::optional<ResolvedPath> resolved = resolve_dos_path(directory);
+  if (!resolved) return false;
+  bool want_directories = (mask & dos_attribute_directory) != 0;
+
+  DIR* listing = opendir(resolved->path.c_str());
+  if (listing == nullptr) return false;
+  // Sorted by DOS name, then by host name so that names differing only in
+  // case keep one stable order.
+  std::vector<std::pair<DosDirEntry, std::string>> found;
+  while (dirent* item = readdir(listing)) {
+    std::string host_name = item->d_name;
+    if (host_name.empty() || host_name[0] == '.') continue;
+    std::string dos_name = upper_ascii_text(host_name);
+    if (!name_matches(pattern, dos_name)) continue;
+    DosDirEntry entry;
+    if (describe(join(resolved->path, host_name), std::move(dos_name), want_directories, entry))
+      found.emplace_back(std::move(entry), std::move(host_name));
+  }
+  closedir(listing);
+  std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
+    return a.first.name != b.first.name ? a.first.name < b.first.name : a.second < b.second;
+  });
+
+  if (want_directories && resolved->path != resolved->root) {
+    for (const char* dots : {".", ".."}) {
+      DosDirEntry entry;
+      if (name_matches(pattern, dots) &&
+          describe(join(resolved->path, dots), dots, true, entry))
+        block.pending.push_back(std::move(entry));
+    }
+  }
+  for (auto& item : found) block.pending.push_back(std::move(item.first));
+  return find_next(block);
+}
+
+bool find_next(FileFind& block) {
+  if (block.next >= block.pending.size()) {
+    clear_entry(block);
+    return false;
+  }
+  static_cast<DosDirEntry&>(block) = block.pending[block.next++];
+  return true;
+}

@@ -1,0 +1,18 @@
+// Path resolution shared by the DOS layer's own files: the host path of a
+// DOS path together with the root of the drive it lies on, since the
+// directory search needs both (a drive's root has no "." or "..").
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+struct ResolvedPath {
+  std::string root;  // host directory of the drive (or floor of a relative path)
+  std::string path;  // host path, equal to root for the root itself
+};
+
+std::optional<ResolvedPath> resolve_dos_path(std::string_view dos_path);
+
+// The text with ASCII letters upper-cased, as DOS shows and compares names.
+std::string upper_ascii_text(std::string_view text);

@@ -1,0 +1,33 @@
+// fatal_error and out_of_memory end the program: cleanup, message, log, 90.
+#include <cstdio>
+#include <regex>
+
+#include <gtest/gtest.h>
+
+#include "host/fatal.h"
+#include "tests/dos/temp_dir.h"
+
+namespace {
+
+void cleanup_routine() { std::fputs("cleanup ran\n", stderr); }
+
+const char* const stamp = "[0-9][0-9]-[A-Z][A-Z][A-Z]-[0-9][0-9] [0-9][0-9]:[0-9][0-9]:[0-9][0-9]";
+
+TEST(FatalError, ShowsLogsAndExits90) {
+  TempDir dir;
+  EXPECT_EXIT(
+      {
+        set_fatal_cleanup(cleanup_routine);
+        fatal_error("CANNOT FIND \"100% %s.MCV\"");
+      },
+      testing::ExitedWithCode(90), "cleanup ran\nCANNOT FIND \"100% %s.MCV\"\n");
+  EXPECT_EXIT(out_of_memory(), testing::ExitedWithCode(90),
+              "^There is not enough memory to continue\\.");
+
+  std::string log = read_whole(dir / "CATASTRO.TXT");
+  std::regex expected(std::string(stamp) + ": CANNOT FIND \"100% %s\\.MCV\"\n" + stamp +
+                      ": There is not enough memory to continue\\.\n");
+  EXPECT_TRUE(std::regex_match(log, expected)) << log;
+}
+
+}  // namespace

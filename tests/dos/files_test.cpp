@@ -1,0 +1,100 @@
+// Files by DOS path: text mode, binary mode, modes refused, make and delete.
+#include <cerrno>
+#include <cstdio>
+
+#include <gtest/gtest.h>
+
+#include "host/dos_files.h"
+#include "tests/dos/temp_dir.h"
+
+namespace {
+
+std::string read_stream(std::FILE* stream) {
+  std::string text;
+  char buffer[7];  // small, so reads end inside CR LF pairs
+  std::size_t got;
+  while ((got = std::fread(buffer, 1, sizeof buffer, stream)) > 0) text.append(buffer, got);
+  return text;
+}
+
+TEST(DosFiles, TextModeReading) {
+  struct Case {
+    std::string bytes;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"one\r\ntwo\r\n", "one\ntwo\n"},
+      {"bare\rreturn\n", "barereturn\n"},
+      {"before\x1A" "after\r\n", "before"},
+      {"\x1A", ""},
+      {std::string(20000, '\r') + "x", "x"},
+      {"no end of line", "no end of line"},
+  };
+  TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    dir.write("Page.HTM", c.bytes);
+    std::FILE* stream = open_stream("PAGE.HTM", "rt");
+    ASSERT_NE(stream, nullptr);
+    EXPECT_EQ(read_stream(stream), c.text);
+    EXPECT_TRUE(std::feof(stream));
+    EXPECT_EQ(std::fclose(stream), 0);
+
+    stream = open_stream("page.htm", "rb");
+    ASSERT_NE(stream, nullptr);
+    EXPECT_EQ(read_stream(stream), c.bytes);
+    std::fclose(stream);
+  }
+}
+
+TEST(DosFiles, TextModeWritingAndAppending) {
+  TempDir dir;
+  std::FILE* stream = open_stream("RESULT.TXT", "wt");
+  ASSERT_NE(stream, nullptr);
+  print_stream(stream, "\nExact Matches\n%s", "Title: x");
+  std::fclose(stream);
+  stream = open_stream("result.txt", "at");
+  ASSERT_NE(stream, nullptr);
+  print_stream(stream, "%d\n", 42);
+  std::fclose(stream);
+  EXPECT_EQ(read_whole(dir / "RESULT.TXT"), "\r\nExact Matches\r\nTitle: x42\r\n");
+
+  stream = open_stream("LOG.TXT", "ab");
+  print_stream(stream, "%s\n", "plain");
+  std::fclose(stream);
+  EXPECT_EQ(read_whole(dir / "LOG.TXT"), "plain\n");
+}
+
+TEST(DosFiles, BadModesAndPathsAreRefused) {
+  TempDir dir;
+  dir.write("A.TXT");
+  for (const char* mode : {"", "x", "r+t", "rbt", "rtt", "rq", "tr"}) {
+    SCOPED_TRACE(mode);
+    errno = 0;
+    EXPECT_EQ(open_stream("A.TXT", mode), nullptr);
+    EXPECT_EQ(errno, EINVAL);
+  }
+  EXPECT_EQ(open_stream("MISSING.TXT", "r"), nullptr);
+  EXPECT_EQ(open_stream("Q:\\A.TXT", "w"), nullptr);
+  std::FILE* both = open_stream("a.txt", "r+b");
+  ASSERT_NE(both, nullptr);
+  std::fclose(both);
+}
+
+TEST(DosFiles, MakeDeleteAndExist) {
+  TempDir dir;
+  dir.write("Old.Tmp");
+  EXPECT_TRUE(file_exists("OLD.TMP"));
+  EXPECT_TRUE(make_directory("QS_www"));
+  EXPECT_TRUE(std::filesystem::is_directory(dir / "QS_www"));
+  EXPECT_FALSE(make_directory("QS_WWW"));  // already there, under another case
+  EXPECT_FALSE(make_directory("NO\\SUCH\\PARENT"));
+  EXPECT_FALSE(file_exists("qs_www"));  // a directory is not a file
+  EXPECT_FALSE(delete_file("QS_WWW"));
+  EXPECT_TRUE(std::filesystem::is_directory(dir / "QS_www"));
+  EXPECT_TRUE(delete_file("old.tmp"));
+  EXPECT_FALSE(file_exists("OLD.TMP"));
+  EXPECT_FALSE(delete_file("OLD.TMP"));
+}
+
+}  // namespace

@@ -1,0 +1,143 @@
+// Directory search: order, "." and "..", hidden names, masks, wildcards.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "host/dos_date.h"
+#include "host/dos_find.h"
+#include "tests/dos/temp_dir.h"
+
+namespace {
+
+std::vector<std::string> names_found(const std::string& path, int mask) {
+  std::vector<std::string> names;
+  FileFind block;
+  for (bool found = find_file(block, path.c_str(), mask); found; found = find_next(block))
+    names.push_back(block.name);
+  return names;
+}
+
+using Names = std::vector<std::string>;
+
+class FindFile : public testing::Test {
+ protected:
+  void SetUp() override {
+    dir.write("web/b.htm");
+    dir.write("web/A.htm");
+    dir.write("web/Zeta");
+    dir.write("web/-dash.htm");
+    dir.write("web/Long_Name_Beyond.html");
+    dir.write("web/.hidden");
+    dir.write("web/.config/inner.htm");
+    dir.mkdir("web/Sub");
+    symlink("nowhere", (dir / "web/broken.htm").c_str());
+    mkfifo((dir / "web/pipe.htm").c_str(), 0600);
+    setenv("DOS_DRIVES", ("O=" + dir / "web").c_str(), 1);
+  }
+  TempDir dir;
+};
+
+TEST_F(FindFile, MasksPatternsAndOrder) {
+  struct Case {
+    const char* path;
+    int mask;
+    Names names;
+  };
+  const Names all_files = {"-DASH.HTM", "A.HTM", "B.HTM", "LONG_NAME_BEYOND.HTML", "ZETA"};
+  const Case cases[] = {
+      {"WEB\\*.*", 16, {".", "..", "-DASH.HTM", "A.HTM", "B.HTM", "LONG_NAME_BEYOND.HTML", "SUB", "ZETA"}},
+      {"WEB\\*.*", 0, all_files},
+      {"WEB/*.*", 32, all_files},
+      {"web\\*", 0, all_files},
+      {"WEB\\*.HTM", 16, {"-DASH.HTM", "A.HTM", "B.HTM"}},
+      {"WEB\\?.htm", 0, {"A.HTM", "B.HTM"}},
+      {"WEB\\*.HTML", 0, {"LONG_NAME_BEYOND.HTML"}},
+      {"WEB\\a.HTM", 0, {"A.HTM"}},
+      {"WEB\\ZETA.*", 0, {"ZETA"}},
+      {"WEB\\SUB", 16, {"SUB"}},
+      {"WEB\\SUB", 0, {}},
+      {"WEB\\.HIDDEN", 0, {}},
+      {"WEB\\BROKEN.HTM", 0, {}},
+      {"WEB\\PIPE.HTM", 0, {}},
+      {"WEB\\SUB\\*.*", 16, {".", ".."}},
+      {"WEB\\SUB\\*.*", 0, {}},
+      {"WEB\\", 16, {}},
+      {"O:\\*.*", 16, {"-DASH.HTM", "A.HTM", "B.HTM", "LONG_NAME_BEYOND.HTML", "SUB", "ZETA"}},
+      {"O:\\SUB\\*.*", 16, {".", ".."}},
+      {"X:\\*.*", 16, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.path << " mask " << c.mask);
+    EXPECT_EQ(names_found(c.path, c.mask), c.names);
+  }
+}
+
+TEST_F(FindFile, BlockCarriesAttributeSizeDateTime) {
+  dir.write("web/page.htm", std::string(1234, 'p'));
+  std::tm fields{};
+  fields.tm_year = 2026 - 1900;
+  fields.tm_mon = 11;
+  fields.tm_mday = 22;
+  fields.tm_hour = 13;
+  fields.tm_min = 45;
+  fields.tm_sec = 3;
+  fields.tm_isdst = -1;
+  std::time_t changed = std::mktime(&fields);
+  struct timespec times[2] = {{changed, 0}, {changed, 0}};
+  utimensat(AT_FDCWD, (dir / "web/page.htm").c_str(), times, 0);
+
+  FileFind block;
+  ASSERT_TRUE(find_file(block, "O:\\PAGE.HTM", 0));
+  EXPECT_EQ(block.name, "PAGE.HTM");
+  EXPECT_EQ(block.attribute, dos_attribute_archive);
+  EXPECT_EQ(block.size, 1234u);
+  EXPECT_EQ(block.date, (46 << 9) | (12 << 5) | 22);
+  EXPECT_EQ(block.time, (13 << 11) | (45 << 5) | 1);
+  EXPECT_FALSE(find_next(block));
+
+  ASSERT_TRUE(find_file(block, "O:\\SUB", 16));
+  EXPECT_EQ(block.attribute, dos_attribute_directory);
+  EXPECT_EQ(block.size, 0u);
+}
+
+TEST_F(FindFile, SizesAndDatesOutsideDosRangeAreClamped) {
+  {
+    std::ofstream big(dir / "web/big.bin");
+  }
+  std::filesystem::resize_file(dir / "web/big.bin", 5ull << 30);  // sparse
+  struct timespec old[2] = {{0, 0}, {0, 0}};  // 1970
+  utimensat(AT_FDCWD, (dir / "web/big.bin").c_str(), old, 0);
+  FileFind block;
+  ASSERT_TRUE(find_file(block, "O:\\BIG.BIN", 0));
+  EXPECT_EQ(block.size, 0xFFFFFFFFu);
+  EXPECT_EQ(block.date, 0x0021);
+  EXPECT_EQ(block.time, 0);
+}
+
+TEST_F(FindFile, UnreadableDirectoryCountsAsEmpty) {
+  EXPECT_EQ(names_found("WEB\\A.HTM\\*.*", 16), Names{});
+  EXPECT_EQ(names_found("WEB\\MISSING\\*.*", 16), Names{});
+  if (geteuid() != 0) {  // root reads any directory
+    chmod((dir / "web/Sub").c_str(), 0);
+    EXPECT_EQ(names_found("WEB\\SUB\\*.*", 16), Names{});
+  }
+}
+
+TEST_F(FindFile, SearchesRunSideBySide) {
+  FileFind outer, inner;
+  ASSERT_TRUE(find_file(outer, "WEB\\*.HTM", 0));
+  ASSERT_TRUE(find_file(inner, "WEB\\*.*", 16));
+  EXPECT_EQ(inner.name, ".");
+  ASSERT_TRUE(find_next(outer));
+  EXPECT_EQ(outer.name, "A.HTM");
+  ASSERT_TRUE(find_next(inner));
+  EXPECT_EQ(inner.name, "..");
+}
+
+}  // namespace
