@@ -1,0 +1,32 @@
+#include "host/text.h"
+
+#include <cstring>
+
+char upper_char(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
+
+char lower_char(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
+
+bool same_text(const char* a, const char* b) {
+  for (; *a != '\0' && lower_char(*a) == lower_char(*b); ++a, ++b) {
+  }
+  return lower_char(*a) == lower_char(*b);
+}
+
+bool begins_with(const char* text, const char* prefix) {
+  for (; *prefix != '\0'; ++text, ++prefix) {
+    if (lower_char(*text) != lower_char(*prefix)) return false;
+  }
+  return true;
+}
+
+std::optional<std::size_t> find_after(const char* text, const char* pattern) {
+  const std::size_t length = std::strlen(pattern);
+  for (const char* at = text;; ++at) {
+    if (begins_with(at, pattern)) return std::size_t(at - text) + length;
+    if (*at == '\0') return std::nullopt;
+  }
+}
+
+bool contains_text(const char* text, const char* pattern) {
+  return find_after(text, pattern).has_value();
+}
