@@ -1,0 +1,141 @@
+// The option reader: compiled option files served by number.
+#include <algorithm>
+#include <cctype>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/fatal.h"
+#include "host/options.h"
+#include "platform/wghost/option_bytes.h"
+#include "platform/wghost/option_format.h"
+
+struct option_file {
+  std::string path;  // as opened, for the error texts
+  std::vector<compiled_option> options;
+};
+
+namespace {
+
+option_file* current_file = nullptr;
+std::vector<option_file*> selected_before;  // one entry per pending select
+std::vector<char> text_buffer;
+std::size_t text_size = 16384;
+
+bool is_bare_name(const char* name) { return std::strpbrk(name, "\\/:") == nullptr; }
+
+std::string lookup_path(const char* name) {
+  const char* directory = std::getenv("MCVPATH");
+  if (!is_bare_name(name) || !directory || !*directory) return name;
+  std::string path = directory;
+  if (path.back() != '\\' && path.back() != '/' && path.back() != ':') path += '\\';
+  return path + name;
+}
+
+[[noreturn]] void option_fault(const std::string& before, int n, const std::string& after) {
+  fatal_error((before + std::to_string(n) + after).c_str());
+}
+
+const compiled_option& option_at(int n) {
+  if (!current_file) fatal_error("INIMSG NOT CALLED");
+  if (n < 1 || std::size_t(n) > current_file->options.size())
+    option_fault("NO OPTION ", n, " IN " + current_file->path);
+  return current_file->options[n - 1];
+}
+
+std::string_view value_of(const compiled_option& o) {
+  return std::string_view(o.text).substr(o.value_offset);
+}
+
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// A decimal number with blanks around it and an optional sign; none for
+// anything else. Values beyond int are clamped so they fail the range check.
+std::optional<long long> parse_number(std::string_view s) {
+  std::size_t i = 0;
+  while (i < s.size() && is_blank(s[i])) ++i;
+  bool negative = false;
+  if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
+  std::size_t digits_start = i;
+  long long value = 0;
+  for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i)
+    if (value <= INT_MAX) value = value * 10 + (s[i] - '0');
+  if (i == digits_start) return std::nullopt;
+  while (i < s.size() && is_blank(s[i])) ++i;
+  if (i != s.size()) return std::nullopt;
+  return negative ? -value : value;
+}
+
+char* text_into_buffer(int n) {
+  const std::string& text = option_at(n).text;
+  std::size_t length = std::min(text.size(), text_size - 1);
+  text_buffer.assign(text_size, '\0');
+  std::memcpy(text_buffer.data(), text.data(), length);
+  return text_buffer.data();
+}
+
+}  // namespace
+
+option_file* open_option_file(const char* name) {
+  std::string path = lookup_path(name);
+  auto bytes = read_file_bytes(path.c_str());
+  if (!bytes) fatal_error(("CANNOT FIND \"" + path + "\"").c_str());
+  auto options = decode_option_file(*bytes);
+  if (!options) fatal_error(("DAMAGED OPTION FILE \"" + path + "\"").c_str());
+  current_file = new option_file{path, std::move(*options)};
+  return current_file;
+}
+
+void select_option_file(option_file* file) {
+  selected_before.push_back(current_file);
+  current_file = file;
+}
+
+void reselect_option_file() {
+  if (selected_before.empty()) fatal_error("RESELECT WITHOUT SELECT");
+  current_file = selected_before.back();
+  selected_before.pop_back();
+}
+
+void close_option_file(option_file* file) {
+  if (!file) return;
+  if (current_file == file) current_file = nullptr;
+  for (option_file*& remembered : selected_before)
+    if (remembered == file) remembered = nullptr;
+  delete file;
+}
+
+int option_number(int n, int low, int high) {
+  const compiled_option& o = option_at(n);
+  auto value = parse_number(value_of(o));
+  if (!value) option_fault("ERROR IN NUMERIC OPT ", n, " IN " + current_file->path);
+  if (*value < low || *value > high)
+    option_fault("NUMERIC OPT ", n, " IN " + current_file->path + " OUT OF RANGE");
+  return static_cast<int>(*value);
+}
+
+bool option_yes_no(int n) {
+  std::string_view value = value_of(option_at(n));
+  char first = value.empty() ? '\0' : static_cast<char>(std::toupper(static_cast<unsigned char>(value[0])));
+  if (first != 'Y' && first != 'N')
+    option_fault("ERROR IN YES/NO OPTION ", n, " IN " + current_file->path);
+  return first == 'Y';
+}
+
+char* option_string(int n) {
+  std::string_view value = option_at(n).text;
+  char* copy = static_cast<char*>(std::malloc(value.size() + 1));
+  if (!copy) out_of_memory();
+  std::memcpy(copy, value.data(), value.size());
+  copy[value.size()] = '\0';
+  return copy;
+}
+
+char* option_text(int n) { return text_into_buffer(n); }
+
+char* option_text_variant(int n) { return text_into_buffer(n); }
+
+void set_option_text_size(int bytes) { text_size = bytes < 1 ? 1 : std::size_t(bytes); }

@@ -1,0 +1,84 @@
+// Test support: a fresh working directory per test, file helpers, and a
+// child process to watch fatal stops in.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+
+// Each test runs in its own empty directory, which is removed afterwards.
+class ScratchDir : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/qs_options_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    previous_ = std::filesystem::current_path();
+    std::filesystem::current_path(dir_);
+  }
+  void TearDown() override {
+    std::filesystem::current_path(previous_);
+    std::filesystem::remove_all(dir_);
+  }
+  std::filesystem::path dir_;
+  std::filesystem::path previous_;
+};
+
+inline void write_file(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out << bytes;
+}
+
+inline std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+struct child_result {
+  int exit_code = -1;
+  std::string err;
+};
+
+// Runs body in a forked child and collects its exit status and stderr.
+inline child_result run_child(const std::function<void()>& body) {
+  int pipe_fds[2];
+  if (pipe(pipe_fds) != 0) return {};
+  std::fflush(nullptr);
+  pid_t pid = fork();
+  if (pid == 0) {
+    close(pipe_fds[0]);
+    dup2(pipe_fds[1], 2);
+    body();
+    std::fflush(nullptr);
+    _exit(0);
+  }
+  close(pipe_fds[1]);
+  child_result result;
+  char chunk[512];
+  ssize_t got;
+  while ((got = read(pipe_fds[0], chunk, sizeof chunk)) > 0) result.err.append(chunk, got);
+  close(pipe_fds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
+  return result;
+}
+
+// A fatal stop: exit status 90, the message on stderr and in CATASTRO.TXT.
+inline void expect_fatal(const std::function<void()>& body, const std::string& message) {
+  std::remove("CATASTRO.TXT");
+  child_result r = run_child(body);
+  EXPECT_EQ(r.exit_code, 90) << message;
+  EXPECT_EQ(r.err, message + "\n");
+  std::string log = read_file("CATASTRO.TXT");
+  EXPECT_NE(log.find(": " + message + "\n"), std::string::npos) << log;
+}
