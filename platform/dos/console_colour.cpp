@@ -1,0 +1,46 @@
+// Colour or monochrome, as the host's console settings say.
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+#include "host/dos_path.h"
+#include "host/options.h"
+#include "platform/dos/console_state.h"
+
+namespace {
+
+bool same_word(std::string_view text, std::string_view word) {
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  if (text.size() != word.size()) return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (c != word[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool colour_from_setting(std::string_view option_text, bool display_colour) {
+  if (same_word(option_text, "COLOR")) return true;
+  if (same_word(option_text, "AUTO")) return display_colour;
+  return false;
+}
+
+bool choose_console_colour(bool display_colour) {
+  // Named with its directory so the reader takes this file and does not
+  // look for a bare name in its search directory.
+  const char* name = ".\\bbsmajor.mcv";
+  std::optional<std::string> path = host_path(name);
+  struct stat info {};
+  if (!path || ::stat(path->c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return display_colour;
+  option_file* file = open_option_file(name);
+  char* setting = option_string(1);
+  bool colour = colour_from_setting(setting != nullptr ? setting : "", display_colour);
+  std::free(setting);
+  close_option_file(file);
+  return colour;
+}

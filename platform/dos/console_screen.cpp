@@ -1,0 +1,326 @@
+// The cell buffer: cursor, attributes, output region, text and ANSI
+// sequences. Every change ends in display_changed, which decides whether
+// the terminal is redrawn now.
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "platform/dos/console_state.h"
+
+namespace {
+
+ConsoleScreen state;
+bool started = false;
+
+constexpr std::uint8_t blank = ' ';
+constexpr int last_column = screen_columns - 1;
+constexpr int last_row = screen_rows - 1;
+
+// ANSI colour numbers (red = 1, blue = 4) to the display's (blue = 1, red = 4).
+constexpr std::uint8_t ansi_to_display_colour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+int clamp_column(int column) { return std::clamp(column, 0, last_column); }
+int clamp_row(int row) { return std::clamp(row, 0, last_row); }
+
+std::size_t cell_offset(int column, int row) {
+  return (static_cast<std::size_t>(clamp_row(row)) * screen_columns + clamp_column(column)) * 2;
+}
+
+void fill_cells(int first_column, int row, int last, std::uint8_t attribute) {
+  for (int column = first_column; column <= last; ++column) {
+    std::size_t at = cell_offset(column, row);
+    state.cells[at] = blank;
+    state.cells[at + 1] = attribute;
+  }
+}
+
+void fill_screen(std::uint8_t attribute) {
+  for (int row = 0; row < screen_rows; ++row) fill_cells(0, row, last_column, attribute);
+  state.column = 0;
+  state.row = 0;
+  state.pending_wrap = false;
+  state.full_screen = false;
+}
+
+void scroll_region() {
+  std::size_t row_bytes = screen_columns * 2;
+  std::uint8_t* top = state.cells.data() + cell_offset(0, state.region_top);
+  std::memmove(top, top + row_bytes, row_bytes * (state.region_bottom - state.region_top));
+  fill_cells(0, state.region_bottom, last_column, state.attribute);
+}
+
+void line_feed() {
+  state.pending_wrap = false;
+  if (state.row == state.region_bottom) {
+    scroll_region();
+  } else if (state.row < last_row) {
+    ++state.row;
+  }
+}
+
+void put_char(std::uint8_t c) {
+  if (state.pending_wrap) {
+    state.column = 0;
+    line_feed();
+  }
+  std::size_t at = cell_offset(state.column, state.row);
+  state.cells[at] = c;
+  state.cells[at + 1] = state.attribute;
+  if (state.column == last_column) {
+    state.pending_wrap = true;
+  } else {
+    ++state.column;
+  }
+}
+
+void write_byte(std::uint8_t c) {
+  switch (c) {
+    case '\n':  // as text-mode output does: a new line starts at column 0
+      state.column = 0;
+      line_feed();
+      break;
+    case '\r': state.column = 0; state.pending_wrap = false; break;
+    case '\b':
+      if (state.column > 0) --state.column;
+      state.pending_wrap = false;
+      break;
+    case '\t':
+      state.column = std::min(last_column, (state.column / 8 + 1) * 8);
+      state.pending_wrap = false;
+      break;
+    case '\a': break;
+    default: put_char(c); break;
+  }
+}
+
+void set_requested_attribute(std::uint8_t attribute) {
+  state.requested_attribute = attribute;
+  state.attribute = map_attribute(attribute);
+}
+
+// Numbers of an ESC[ sequence; an empty one is -1 so each command applies
+// its own default. Very long numbers are held at a bound.
+std::vector<int> ansi_numbers() {
+  std::vector<int> numbers;
+  int value = -1;
+  for (char c : state.ansi_parameters) {
+    if (c >= '0' && c <= '9') {
+      value = std::min(9999, (value < 0 ? 0 : value * 10) + (c - '0'));
+    } else if (c == ';') {
+      numbers.push_back(value);
+      value = -1;
+    }
+  }
+  numbers.push_back(value);
+  return numbers;
+}
+
+int number_or(const std::vector<int>& numbers, std::size_t i, int fallback) {
+  return i < numbers.size() && numbers[i] >= 0 ? numbers[i] : fallback;
+}
+
+void ansi_colours(const std::vector<int>& numbers) {
+  std::uint8_t a = state.requested_attribute;
+  for (int n : numbers) {
+    if (n <= 0) a = 0x07;
+    else if (n == 1) a |= 0x08;
+    else if (n == 5) a |= 0x80;
+    else if (n == 22) a &= 0xF7;
+    else if (n >= 30 && n <= 37) a = (a & 0xF8) | ansi_to_display_colour[n - 30];
+    else if (n >= 40 && n <= 47) a = (a & 0x8F) | (ansi_to_display_colour[n - 40] << 4);
+  }
+  set_requested_attribute(a);
+}
+
+void ansi_command(char final) {
+  std::vector<int> numbers = ansi_numbers();
+  int count = std::max(1, number_or(numbers, 0, 1));
+  switch (final) {
+    case 'm': ansi_colours(numbers); return;
+    case 'J':
+      if (number_or(numbers, 0, 0) == 2) fill_screen(state.attribute);
+      return;
+    case 'K': {
+      int mode = number_or(numbers, 0, 0);
+      fill_cells(mode == 0 ? state.column : 0, state.row, mode == 1 ? state.column : last_column,
+                 state.attribute);
+      return;
+    }
+    case 'H':
+    case 'f':
+      state.row = clamp_row(number_or(numbers, 0, 1) - 1);
+      state.column = clamp_column(number_or(numbers, 1, 1) - 1);
+      break;
+    case 'A': state.row = clamp_row(state.row - count); break;
+    case 'B': state.row = clamp_row(state.row + count); break;
+    case 'C': state.column = clamp_column(state.column + count); break;
+    case 'D': state.column = clamp_column(state.column - count); break;
+    default: return;  // not one we obey: swallowed
+  }
+  state.pending_wrap = false;
+}
+
+// Feeds one byte through the ANSI interpreter; true when it is text.
+bool ansi_byte(std::uint8_t c) {
+  constexpr std::size_t parameter_limit = 64;
+  switch (state.ansi_state) {
+    case 0:
+      if (c != 27) return true;
+      state.ansi_state = 1;
+      return false;
+    case 1:
+      state.ansi_state = c == '[' ? 2 : 0;
+      state.ansi_parameters.clear();
+      return false;
+    default:
+      if (c >= 0x20 && c <= 0x3F) {
+        if (state.ansi_parameters.size() < parameter_limit) state.ansi_parameters.push_back(c);
+        return false;
+      }
+      state.ansi_state = 0;
+      if (c >= 0x40 && c <= 0x7E) {
+        ansi_command(static_cast<char>(c));
+        return false;
+      }
+      return c != 27 ? true : ansi_byte(c);  // a broken sequence: the byte is text again
+  }
+}
+
+}  // namespace
+
+ConsoleScreen& console_screen() { return state; }
+
+void reset_console_screen(bool colour) {
+  state = ConsoleScreen{};
+  state.colour = colour;
+  fill_screen(0x07);
+}
+
+void console_start() {
+  if (started) return;
+  reset_console_screen(true);
+  display_start_auto();
+  state.colour = choose_console_colour(display_is_colour_terminal());
+  started = true;
+  hide_cursor();
+}
+
+void console_start_plain(bool colour, std::string* capture) {
+  if (started) return;
+  reset_console_screen(colour);
+  display_start_plain(capture);
+  started = true;
+  hide_cursor();
+}
+
+void console_end() {
+  if (!started) return;
+  started = false;
+  show_cursor();
+  display_end();
+}
+
+bool console_is_colour() { return state.colour; }
+
+std::uint8_t monochrome_attribute(std::uint8_t attribute) {
+  if ((attribute & 0x70) == 0x70) return 0x70;
+  return (attribute & 0x88) | 0x07;
+}
+
+std::uint8_t map_attribute(std::uint8_t attribute) {
+  return state.colour ? attribute : monochrome_attribute(attribute);
+}
+
+void hide_cursor() {
+  state.cursor_shown = false;
+  display_changed();
+}
+
+void show_cursor() {
+  state.cursor_shown = true;
+  display_changed();
+}
+
+bool cursor_visible() { return state.cursor_shown; }
+
+void set_attribute(std::uint8_t attribute) { set_requested_attribute(attribute); }
+
+std::uint8_t current_attribute() { return state.attribute; }
+
+void clear_screen(std::uint8_t attribute) {
+  set_requested_attribute(attribute);
+  fill_screen(state.attribute);
+  display_changed();
+}
+
+void set_output_region(int top, int bottom) {
+  if (top < 0 || top > bottom || bottom > last_row) return;
+  state.region_top = top;
+  state.region_bottom = bottom;
+}
+
+void release_output_region() {
+  state.region_top = 0;
+  state.region_bottom = last_row;
+}
+
+void move_cursor(int column, int row) {
+  state.column = clamp_column(column);
+  state.row = clamp_row(row);
+  state.pending_wrap = false;
+  display_changed();
+}
+
+int cursor_column() { return state.column; }
+int cursor_row() { return state.row; }
+
+void console_print(const char* text) {
+  if (text == nullptr) return;
+  // Plain output keeps the text's own bytes, without the sequences, and
+  // only while no full-screen image is up.
+  std::string plain;
+  for (const char* p = text; *p != '\0'; ++p) {
+    auto c = static_cast<std::uint8_t>(*p);
+    if (!ansi_byte(c)) continue;
+    write_byte(c);
+    if (!state.full_screen) plain.push_back(*p);
+  }
+  if (!plain.empty()) display_plain(plain);
+  display_changed();
+}
+
+void console_printf(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  va_list again;
+  va_copy(again, args);
+  int length = std::vsnprintf(nullptr, 0, format, args);
+  va_end(args);
+  if (length > 0) {
+    std::string text(static_cast<std::size_t>(length) + 1, '\0');
+    std::vsnprintf(text.data(), text.size(), format, again);
+    console_print(text.c_str());
+  }
+  va_end(again);
+}
+
+void show_screen_image(const std::uint8_t* image) {
+  if (image == nullptr) return;
+  std::memcpy(state.cells.data(), image, screen_image_bytes);
+  state.full_screen = true;
+  display_changed();
+}
+
+std::uint8_t screen_char(int column, int row) { return state.cells[cell_offset(column, row)]; }
+
+std::uint8_t screen_attribute(int column, int row) {
+  return state.cells[cell_offset(column, row) + 1];
+}
+
+std::string screen_row_text(int row) {
+  std::string text(screen_columns, ' ');
+  for (int column = 0; column < screen_columns; ++column) text[column] = static_cast<char>(screen_char(column, row));
+  return text;
+}

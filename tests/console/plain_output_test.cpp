@@ -1,0 +1,104 @@
+// What a program prints when its standard output is not a terminal: its
+// text lines, no escape sequences, no status-screen updates.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include <unistd.h>
+
+#include "host/message_file.h"
+#include "platform/dos/console_state.h"
+#include "tests/console/child_run.h"
+#include "tests/console/console_fixture.h"
+
+namespace {
+
+TEST(PlainOutput, UsageScreenIsPrintedAsLines) {
+  ChildResult child = run_child_on_pipes("usage", "");
+  EXPECT_EQ(child.exit_status, 0);
+  EXPECT_EQ(child.output,
+            "\nCrawlmar Tester V1.00\n"
+            "  Crawlmar V1.00\n"
+            "Usage: indextest <keyword>\n");
+}
+
+TEST(PlainOutput, StatusScreenUpdatesStayOnTheScreen) {
+  ChildResult child = run_child_on_pipes("status", "");
+  EXPECT_EQ(child.exit_status, 0);
+  EXPECT_EQ(child.output, "before\nafter\n");
+}
+
+TEST(PlainOutput, WithoutSettingsFileAPipeIsMonochrome) {
+  ChildResult child = run_child_on_pipes("colour", "");
+  EXPECT_EQ(child.output, "monochrome\n");
+}
+
+TEST_F(ConsoleTest, FieldUpdatesAfterAnImageAreNotOutputUntilTheNextClear) {
+  std::uint8_t image[screen_image_bytes];
+  for (int i = 0; i < screen_image_bytes; i += 2) {
+    image[i] = ' ';
+    image[i + 1] = 0x1F;
+  }
+  show_screen_image(image);
+  move_cursor(17, 11);
+  console_printf("%-59.59s", "C:\\WGSERV\\WEBPAGES");
+  EXPECT_EQ(captured, "");
+  EXPECT_EQ(row_text(11, 17), "C:\\WGSERV\\WEBPAGES");
+  clear_screen(0x0A);
+  console_print("\nCrawlmar V1.00\n");
+  EXPECT_EQ(captured, "\nCrawlmar V1.00\n");
+}
+
+TEST(ColourSetting, OptionOneDecides) {
+  struct Case {
+    const char* option;
+    bool display_colour;
+    bool colour;
+  } cases[] = {{"COLOR", false, true}, {"color", false, true}, {"COLOR  ", false, true},
+               {"AUTO", true, true},   {"AUTO", false, false}, {"auto", true, true},
+               {"MONO", true, false},  {"", true, false},      {"COLORS", true, false}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(colour_from_setting(c.option, c.display_colour), c.colour)
+        << '"' << c.option << "\" display colour " << c.display_colour;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The host's console settings, compiled as the host compiles them.
+std::string compiled_settings(const std::string& option_one) {
+  std::string directory = std::filesystem::temp_directory_path() /
+                          ("console_settings_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(directory);
+  std::string source = directory + "/BBSMAJOR.MSG";
+  std::string target = directory + "/BBSMAJOR.MCV";
+  std::ofstream(source, std::ios::binary) << "DSPMODE {" << option_one << "} T Display\n";
+  compile_message_file(source.c_str(), target.c_str());
+  std::ifstream in(target, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::filesystem::remove_all(directory);
+  return bytes;
+}
+
+TEST(ColourSetting, SettingsFileInTheWorkingDirectoryDecides) {
+  struct Case {
+    const char* option;
+    const char* file_name;
+    const char* shown;
+  } cases[] = {{"COLOR", "bbsmajor.mcv", "colour\n"},
+               {"COLOR", "BBSMAJOR.MCV", "colour\n"},
+               {"AUTO", "bbsmajor.mcv", "monochrome\n"},  // a pipe is no colour display
+               {"MONO", "bbsmajor.mcv", "monochrome\n"}};
+  for (const Case& c : cases) {
+    ChildResult child = run_child_on_pipes("colour", "", {{c.file_name, compiled_settings(c.option)}});
+    EXPECT_EQ(child.output, c.shown) << c.option << " in " << c.file_name;
+  }
+}
+
+}  // namespace
