@@ -13,13 +13,25 @@
 // ordered by insertion. Positions are 32-bit, stable and never reused, so a
 // walk that deletes records and asks afresh is never disturbed.
 //
+// REQUIRES: a current file for every record operation (without one the
+// operation is fatal with status 3); key buffers hold the key's length and
+// record buffers the record length the file was opened with.
+//
 // Failures: "not found" and "end of file" are the false results below; every
 // other failure (a duplicate on a unique key included) ends the program through
 // fatal_error with "BTRIEVE <op> ERROR <status> ON FILE "<path>"".
 //
 // Concurrency: one writer process and any number of readers may use a file at
 // once; readers never see a partial commit and wait briefly, never fail, while
-// a writer commits. A file locked by another program is waited for.
+// a writer commits. A file locked by another program is waited for (up to a
+// minute; then status 85 is fatal). A handle's own writes are visible to it at
+// once; other programs see them, and they survive a crash, only from the
+// commit point or close that follows them (keyed_commit_point).
+//
+// Records: a fixed-length file holds records of exactly its record length; a
+// file created with file flag 0x0001 (file_variable_length, index/spec_block.h)
+// holds records of any length from its record length (the fixed part, where
+// the keys lie) up to 65535 bytes.
 #pragma once
 
 #include <cstdint>
@@ -33,32 +45,43 @@ enum class key_query { equal, greater, first, last };
 void keyed_open_mode(int mode);
 
 // Opens an existing file and makes it current. The keys are learnt from the
-// file; record_length is what the caller's buffers hold.
+// file; record_length is what the caller's buffers hold, at least the file's
+// record length. A missing file is fatal (OPEN ERROR 12): callers that may
+// meet one check first and create it.
 keyed_file* open_keyed_file(const char* path, int record_length);
 
 // Creates a new, empty file from a file specification block: a 16-byte file
 // part (record length, page size, number of keys, flags, preallocation), one
 // 16-byte specification per key segment, then the 265-byte alternate collating
 // sequence when a key uses it. An existing file at path is replaced. The file
-// is not opened. mode is 1 as the callers pass it.
+// is not opened. mode is 1 as the callers pass it. A block that is malformed
+// (a segment outside the record, an unknown type, a length that does not
+// match its keys) is fatal with CREATE ERROR.
 void create_keyed_file(const char* path, const void* specification, int specification_length, int mode);
 
 void close_keyed_file(keyed_file* file);
 
+// A closed file is forgotten by the selection: going back to it leaves no
+// current file. A reselect with nothing selected changes nothing.
 void select_keyed_file(keyed_file* file);
 void reselect_keyed_file();
 
 // Positions the current file on the qualifying record of key key_number; the
-// record is not read. key may be nullptr: the last key value is kept (useful
-// with first and last). Returns false when no record qualifies.
+// record is not read. key holds the key's segments one after the other (for
+// KeyDat key 3: the 11-byte keyword, then the site number). key may be
+// nullptr: the current record's value of that key is used (first and last
+// ignore the value anyway). Equal takes the first of equal keys. Returns false
+// when no record qualifies; the file then has no current record.
 bool query_key(const void* key, int key_number, key_query how);
 inline bool qeqbtv(const void* key, int key_number) { return query_key(key, key_number, key_query::equal); }
 inline bool qgtbtv(const void* key, int key_number) { return query_key(key, key_number, key_query::greater); }
 
-// Moves to the next record along the current key path; false at the end.
+// Moves to the next record along the current key path: the next (key value,
+// position) after the current one, also when the current record was deleted.
+// False at the end, and when the file has no current record.
 bool query_step();
 
-// Position of the current record.
+// Position of the current record; fatal (ABSOLUTE ERROR 8) when there is none.
 std::uint32_t record_position();
 
 // Reads the record at position into buffer (nullptr: the library's own
@@ -74,18 +97,24 @@ bool restore_position(void* buffer, std::uint32_t position, int key_number);
 // Number of records in the current file.
 std::uint32_t count_records();
 
-// Adds a record of the file's record length / of the given length.
+// Adds a record of the file's record length / of the given length; it becomes
+// the current record on the key path in use. A value already held by a unique
+// key is fatal (INSERT ERROR 5), so is a length the file cannot hold (22).
 void insert_record(const void* buffer);
 void insert_sized_record(const void* buffer, int length);
 
-// Replaces the current record.
+// Replaces the current record; changing the value of a key that is not
+// modifiable is fatal (UPDATE ERROR 10).
 void update_sized_record(const void* buffer, int length);
 
-// Removes the current record.
+// Removes the current record. The key path stays where it was, so
+// query_step goes on with the record after it.
 void delete_record();
 
 // Commit point: the writer marks that what it has written forms a whole (one
 // page of the index). When about 250 ms have passed since the last commit,
 // the pending writes of the given files are committed, one file after the
-// other in the order given. Writes are also committed at close.
+// other in the order given. Writes are also committed at close. Cheap when
+// it does not commit: call it once per page. A failed commit is fatal with
+// COMMIT ERROR.
 void keyed_commit_point(std::span<keyed_file* const> in_order);

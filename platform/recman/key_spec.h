@@ -1,0 +1,56 @@
+// The keys of a file as its specification block describes them, and the
+// comparable form of key values.
+//
+// Each key segment becomes one column of the file's table: an unsigned
+// binary segment an INTEGER, a text segment a BLOB of its bytes mapped
+// through the key's collating table, so that the database's own order
+// (integers by value, BLOBs by memcmp) is the key order. Equal key values are
+// then ordered by position.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+enum class segment_kind { unsigned_binary, zstring, fixed_string };
+
+struct KeySegment {
+  int offset;  // from 0 in the record
+  int length;
+  segment_kind kind;
+  bool collated;  // mapped through the file's collating table
+};
+
+struct KeySpec {
+  bool duplicates;
+  bool modifiable;
+  int length;  // of a key value: the segment lengths added up
+  std::vector<KeySegment> segments;
+};
+
+struct FileSpec {
+  int record_length;
+  bool variable_length;
+  std::vector<KeySpec> keys;
+  std::array<std::uint8_t, 256> collating;
+};
+
+// Parses a block; returns 0 and fills spec, or a recman_status number.
+int parse_file_spec(const std::uint8_t* block, int length, FileSpec& spec);
+
+// One column value in comparable form.
+struct KeyColumn {
+  bool is_integer;
+  std::int64_t integer;
+  std::string bytes;
+  bool operator==(const KeyColumn&) const = default;
+};
+using KeyValue = std::vector<KeyColumn>;
+
+// The comparable form of a key, read from a record (segments at their
+// offsets) or from a key value buffer (segments one after the other).
+// REQUIRES: the record holds spec.record_length bytes at least; the buffer
+// holds key.length bytes.
+KeyValue key_from_record(const FileSpec& spec, const KeySpec& key, const std::uint8_t* record);
+KeyValue key_from_buffer(const FileSpec& spec, const KeySpec& key, const std::uint8_t* buffer);

@@ -1,0 +1,495 @@
+// The keyed record manager on SQLite: one database per keyed file.
+//
+// A handle keeps its current key path (key number, key value, position) in
+// memory and asks the database afresh at every step for the next (key,
+// position) after it, so deleting records never disturbs a walk. Statements
+// are prepared once per handle and reset right after use, so a handle never
+// holds a read transaction between calls. A writer keeps one write
+// transaction open from its first write until a commit point or close.
+#include "index/keyed_file.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "host/fatal.h"
+#include "platform/recman/key_spec.h"
+#include "platform/recman/schema.h"
+#include "platform/recman/status.h"
+
+namespace {
+
+namespace status = recman_status;
+using clock_type = std::chrono::steady_clock;
+
+// A program waits this long for another one to let go of a file.
+inline constexpr int busy_wait_ms = 60000;
+inline constexpr auto commit_interval = std::chrono::milliseconds(250);
+inline constexpr int largest_record = 65535;
+
+struct KeyStatements {
+  sqlite3_stmt* equal;
+  sqlite3_stmt* greater;
+  sqlite3_stmt* first;
+  sqlite3_stmt* last;
+  sqlite3_stmt* step;
+};
+
+}  // namespace
+
+struct keyed_file {
+  std::string path;
+  sqlite3* db = nullptr;
+  FileSpec spec;
+  int buffer_length = 0;  // what the caller's record buffers hold
+  bool read_only = false;
+  bool in_transaction = false;
+  std::vector<std::uint8_t> own_buffer;
+
+  // Current key path.
+  int key_number = 0;
+  KeyValue key_value;
+  std::int64_t position = 0;
+  bool positioned = false;
+
+  std::vector<KeyStatements> keys;
+  sqlite3_stmt* insert = nullptr;
+  sqlite3_stmt* update = nullptr;
+  sqlite3_stmt* read = nullptr;
+  sqlite3_stmt* remove = nullptr;
+  sqlite3_stmt* count = nullptr;
+  sqlite3_stmt* begin = nullptr;
+  sqlite3_stmt* commit = nullptr;
+};
+
+namespace {
+
+int open_mode = 0;
+keyed_file* current = nullptr;
+std::vector<keyed_file*> selected;  // files to go back to, innermost last
+clock_type::time_point last_commit = clock_type::now();
+
+void ensure_engine() {
+  if (sqlite3_initialize() != SQLITE_OK) fatal_error("Run BTRIEVE /P:2048 first, before running this program!");
+}
+
+int status_of(int sqlite_result) {
+  switch (sqlite_result & 0xFF) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+      return status::file_locked;
+    case SQLITE_CONSTRAINT:
+      return status::duplicate_key;
+    case SQLITE_READONLY:
+      return status::read_only;
+    case SQLITE_NOTADB:
+      return status::not_a_keyed_file;
+    case SQLITE_CANTOPEN:
+      return status::file_not_found;
+    default:
+      return status::io_error;
+  }
+}
+
+keyed_file& current_file(const char* operation) {
+  if (current == nullptr) keyed_fatal(operation, status::file_not_open, "");
+  return *current;
+}
+
+sqlite3_stmt* prepare(keyed_file& file, const std::string& sql) {
+  sqlite3_stmt* statement = nullptr;
+  int result = sqlite3_prepare_v3(file.db, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &statement, nullptr);
+  if (result != SQLITE_OK) keyed_fatal("OPEN", status_of(result), file.path);
+  return statement;
+}
+
+int bind_key(sqlite3_stmt* statement, int first, const KeyValue& value) {
+  for (const KeyColumn& column : value) {
+    if (column.is_integer)
+      sqlite3_bind_int64(statement, first++, column.integer);
+    else
+      sqlite3_bind_blob(statement, first++, column.bytes.data(), static_cast<int>(column.bytes.size()),
+                        SQLITE_STATIC);
+  }
+  return first;
+}
+
+KeyColumn column_at(sqlite3_stmt* statement, int index) {
+  if (sqlite3_column_type(statement, index) == SQLITE_INTEGER)
+    return {true, sqlite3_column_int64(statement, index), {}};
+  const char* bytes = static_cast<const char*>(sqlite3_column_blob(statement, index));
+  int length = sqlite3_column_bytes(statement, index);
+  return {false, 0, bytes ? std::string(bytes, static_cast<std::size_t>(length)) : std::string()};
+}
+
+// Runs a key query; on a hit the file is positioned on it along key_number.
+bool run_key_query(keyed_file& file, sqlite3_stmt* statement, int key_number, const char* operation) {
+  int result = sqlite3_step(statement);
+  bool found = result == SQLITE_ROW;
+  if (found) {
+    file.key_number = key_number;
+    file.position = sqlite3_column_int64(statement, 0);
+    file.key_value.clear();
+    int columns = static_cast<int>(file.spec.keys[key_number].segments.size());
+    for (int c = 1; c <= columns; ++c) file.key_value.push_back(column_at(statement, c));
+  }
+  sqlite3_reset(statement);
+  sqlite3_clear_bindings(statement);
+  if (!found && result != SQLITE_DONE) keyed_fatal(operation, status_of(result), file.path);
+  return found;
+}
+
+// The stored bytes of the record at position; false when none stands there.
+bool fetch(keyed_file& file, std::int64_t position, std::vector<std::uint8_t>& data, const char* operation) {
+  sqlite3_bind_int64(file.read, 1, position);
+  int result = sqlite3_step(file.read);
+  bool found = result == SQLITE_ROW;
+  if (found) {
+    const auto* bytes = static_cast<const std::uint8_t*>(sqlite3_column_blob(file.read, 0));
+    data.assign(bytes, bytes + sqlite3_column_bytes(file.read, 0));
+  }
+  sqlite3_reset(file.read);
+  if (!found && result != SQLITE_DONE) keyed_fatal(operation, status_of(result), file.path);
+  return found;
+}
+
+void check_key_number(const keyed_file& file, int key_number, const char* operation) {
+  if (key_number < 0 || key_number >= static_cast<int>(file.spec.keys.size()))
+    keyed_fatal(operation, status::invalid_key_number, file.path);
+}
+
+void run_simple(keyed_file& file, sqlite3_stmt* statement, const char* operation) {
+  int result = sqlite3_step(statement);
+  sqlite3_reset(statement);
+  if (result != SQLITE_DONE) keyed_fatal(operation, status_of(result), file.path);
+}
+
+void begin_writing(keyed_file& file, const char* operation) {
+  if (file.read_only) keyed_fatal(operation, status::read_only, file.path);
+  if (file.in_transaction) return;
+  run_simple(file, file.begin, operation);
+  file.in_transaction = true;
+}
+
+void commit_file(keyed_file& file, const char* operation) {
+  if (!file.in_transaction) return;
+  run_simple(file, file.commit, operation);
+  file.in_transaction = false;
+}
+
+void check_record_length(const keyed_file& file, int length, const char* operation) {
+  bool fits = file.spec.variable_length ? length >= file.spec.record_length && length <= largest_record
+                                        : length == file.spec.record_length;
+  if (!fits) keyed_fatal(operation, status::record_length_error, file.path);
+}
+
+// The values of every key of a record; they must outlive the statement they
+// are bound to, as binding does not copy them.
+std::vector<KeyValue> all_keys(const keyed_file& file, const std::uint8_t* record) {
+  std::vector<KeyValue> values;
+  values.reserve(file.spec.keys.size());
+  for (const KeySpec& key : file.spec.keys) values.push_back(key_from_record(file.spec, key, record));
+  return values;
+}
+
+int bind_all_keys(sqlite3_stmt* statement, const std::vector<KeyValue>& values) {
+  int next = 2;
+  for (const KeyValue& value : values) next = bind_key(statement, next, value);
+  return next;
+}
+
+void exec(sqlite3* db, const std::string& sql, const char* operation, const std::string& path) {
+  int result = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
+  if (result != SQLITE_OK) keyed_fatal(operation, status_of(result), path);
+}
+
+void finalize_all(keyed_file& file) {
+  for (KeyStatements& key : file.keys)
+    for (sqlite3_stmt* statement : {key.equal, key.greater, key.first, key.last, key.step})
+      sqlite3_finalize(statement);
+  for (sqlite3_stmt* statement :
+       {file.insert, file.update, file.read, file.remove, file.count, file.begin, file.commit})
+    sqlite3_finalize(statement);
+}
+
+void learn_spec(keyed_file& file) {
+  sqlite3_stmt* statement = nullptr;
+  int result = sqlite3_prepare_v2(file.db, "SELECT spec FROM keyed_file", -1, &statement, nullptr);
+  if (result != SQLITE_OK) {
+    int code = (result & 0xFF) == SQLITE_ERROR ? status::not_a_keyed_file : status_of(result);
+    keyed_fatal("STAT", code, file.path);
+  }
+  result = sqlite3_step(statement);
+  int parsed = status::not_a_keyed_file;
+  if (result == SQLITE_ROW) {
+    const auto* block = static_cast<const std::uint8_t*>(sqlite3_column_blob(statement, 0));
+    int length = sqlite3_column_bytes(statement, 0);
+    parsed = block ? parse_file_spec(block, length, file.spec) : status::not_a_keyed_file;
+  } else if (result != SQLITE_DONE) {
+    parsed = status_of(result);
+  }
+  sqlite3_finalize(statement);
+  if (parsed != 0) keyed_fatal("STAT", parsed, file.path);
+}
+
+void prepare_all(keyed_file& file) {
+  const FileSpec& spec = file.spec;
+  for (int k = 0; k < static_cast<int>(spec.keys.size()); ++k) {
+    file.keys.push_back({prepare(file, query_equal_sql(spec, k)), prepare(file, query_greater_sql(spec, k)),
+                         prepare(file, query_first_sql(spec, k)), prepare(file, query_last_sql(spec, k)),
+                         prepare(file, query_step_sql(spec, k))});
+  }
+  file.insert = prepare(file, insert_sql(spec));
+  file.update = prepare(file, update_sql(spec));
+  file.read = prepare(file, "SELECT data FROM records WHERE pos = ?1");
+  file.remove = prepare(file, "DELETE FROM records WHERE pos = ?1");
+  file.count = prepare(file, "SELECT count(*) FROM records");
+  file.begin = prepare(file, "BEGIN IMMEDIATE");
+  file.commit = prepare(file, "COMMIT");
+}
+
+// The key value a query without a key buffer uses: the current record's.
+bool kept_key_value(keyed_file& file, int key_number, KeyValue& value) {
+  if (!file.positioned) return false;
+  if (key_number == file.key_number) {
+    value = file.key_value;
+    return true;
+  }
+  std::vector<std::uint8_t> data;
+  if (!fetch(file, file.position, data, "QUERY")) return false;
+  value = key_from_record(file.spec, file.spec.keys[key_number], data.data());
+  return true;
+}
+
+}  // namespace
+
+void keyed_open_mode(int mode) { open_mode = mode; }
+
+keyed_file* open_keyed_file(const char* path, int record_length) {
+  ensure_engine();
+  auto* file = new keyed_file;
+  file->path = path;
+  file->read_only = open_mode == -2;
+  int flags = (file->read_only ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX;
+  int result = sqlite3_open_v2(path, &file->db, flags, nullptr);
+  if (result != SQLITE_OK) keyed_fatal("OPEN", status_of(result), file->path);
+  sqlite3_busy_timeout(file->db, busy_wait_ms);
+  // Searches jump about a large keyword file: reading it through a mapping
+  // spares a system call for every page the cache does not hold.
+  exec(file->db, "PRAGMA mmap_size=1073741824", "OPEN", file->path);
+  learn_spec(*file);
+  if (record_length < file->spec.record_length) keyed_fatal("OPEN", status::record_length_error, file->path);
+  file->buffer_length = record_length;
+  if (!file->read_only) {
+    // Commits come at most every 250 ms, so a full sync costs little. The
+    // accelerated mode does without syncs (a third of a bulk insert's time):
+    // it still survives the program's crash, not a power loss.
+    exec(file->db, open_mode == -1 ? "PRAGMA synchronous=OFF" : "PRAGMA synchronous=FULL", "OPEN", file->path);
+    // Key inserts land all over the word indexes; a cache that holds more of
+    // them doubles the insert rate of a large file.
+    exec(file->db, "PRAGMA cache_size=-16384", "OPEN", file->path);
+  }
+  prepare_all(*file);
+  current = file;
+  return file;
+}
+
+void create_keyed_file(const char* path, const void* specification, int specification_length, int /*mode*/) {
+  ensure_engine();
+  FileSpec spec;
+  if (int parsed = parse_file_spec(static_cast<const std::uint8_t*>(specification), specification_length, spec))
+    keyed_fatal("CREATE", parsed, path);
+  std::error_code failed;
+  for (const char* suffix : {"", "-wal", "-shm"}) {
+    std::filesystem::remove(std::string(path) + suffix, failed);
+    if (failed) keyed_fatal("CREATE", status::create_error, path);
+  }
+  sqlite3* db = nullptr;
+  int result = sqlite3_open_v2(path, &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+  if (result != SQLITE_OK) {
+    sqlite3_close(db);
+    keyed_fatal("CREATE", status::create_error, path);
+  }
+  sqlite3_busy_timeout(db, busy_wait_ms);
+  exec(db, "PRAGMA journal_mode=WAL; BEGIN; CREATE TABLE keyed_file(spec BLOB NOT NULL);", "CREATE", path);
+  sqlite3_stmt* insert = nullptr;
+  result = sqlite3_prepare_v2(db, "INSERT INTO keyed_file(spec) VALUES(?1)", -1, &insert, nullptr);
+  if (result == SQLITE_OK) {
+    sqlite3_bind_blob(insert, 1, specification, specification_length, SQLITE_STATIC);
+    result = sqlite3_step(insert) == SQLITE_DONE ? SQLITE_OK : sqlite3_errcode(db);
+  }
+  sqlite3_finalize(insert);
+  if (result != SQLITE_OK) keyed_fatal("CREATE", status_of(result), path);
+  exec(db, schema_sql(spec) + "COMMIT;", "CREATE", path);
+  if (sqlite3_close(db) != SQLITE_OK) keyed_fatal("CREATE", status::create_error, path);
+}
+
+void close_keyed_file(keyed_file* file) {
+  if (file == nullptr) return;
+  if (file->in_transaction) {
+    int result = sqlite3_step(file->commit);
+    sqlite3_reset(file->commit);
+    if (result != SQLITE_DONE) keyed_fatal("CLOSE", status_of(result), file->path);
+  }
+  finalize_all(*file);
+  int result = sqlite3_close(file->db);
+  if (result != SQLITE_OK) keyed_fatal("CLOSE", status_of(result), file->path);
+  // A closed file can no longer be current or be gone back to.
+  if (current == file) current = nullptr;
+  for (keyed_file*& previous : selected)
+    if (previous == file) previous = nullptr;
+  delete file;
+}
+
+void select_keyed_file(keyed_file* file) {
+  selected.push_back(current);
+  current = file;
+}
+
+void reselect_keyed_file() {
+  if (selected.empty()) return;
+  current = selected.back();
+  selected.pop_back();
+}
+
+bool query_key(const void* key, int key_number, key_query how) {
+  keyed_file& file = current_file("QUERY");
+  check_key_number(file, key_number, "QUERY");
+  KeyStatements& statements = file.keys[key_number];
+  sqlite3_stmt* statement = nullptr;
+  KeyValue value;
+  switch (how) {
+    case key_query::first:
+      statement = statements.first;
+      break;
+    case key_query::last:
+      statement = statements.last;
+      break;
+    case key_query::equal:
+    case key_query::greater:
+      statement = how == key_query::equal ? statements.equal : statements.greater;
+      if (key != nullptr)
+        value = key_from_buffer(file.spec, file.spec.keys[key_number], static_cast<const std::uint8_t*>(key));
+      else if (!kept_key_value(file, key_number, value))
+        return false;
+      bind_key(statement, 1, value);
+      break;
+  }
+  // A query that finds nothing leaves no current record to step from.
+  file.positioned = run_key_query(file, statement, key_number, "QUERY");
+  return file.positioned;
+}
+
+bool query_step() {
+  keyed_file& file = current_file("QUERY-NP");
+  if (!file.positioned) return false;
+  sqlite3_stmt* statement = file.keys[file.key_number].step;
+  int next = bind_key(statement, 1, file.key_value);
+  sqlite3_bind_int64(statement, next, file.position);
+  // At the end the path stays on the last record, so a later step ends too.
+  return run_key_query(file, statement, file.key_number, "QUERY-NP");
+}
+
+std::uint32_t record_position() {
+  keyed_file& file = current_file("ABSOLUTE");
+  if (!file.positioned) keyed_fatal("ABSOLUTE", status::no_current_record, file.path);
+  return static_cast<std::uint32_t>(file.position);
+}
+
+bool read_at_position(void* buffer, std::uint32_t position, int key_number) {
+  keyed_file& file = current_file("GET-ABSOLUTE");
+  check_key_number(file, key_number, "GET-ABSOLUTE");
+  if (!fetch(file, position, file.own_buffer, "GET-ABSOLUTE")) return false;
+  if (buffer != nullptr) {
+    std::size_t length = std::min(file.own_buffer.size(), static_cast<std::size_t>(file.buffer_length));
+    std::memcpy(buffer, file.own_buffer.data(), length);
+  }
+  file.key_number = key_number;
+  file.key_value = key_from_record(file.spec, file.spec.keys[key_number], file.own_buffer.data());
+  file.position = position;
+  file.positioned = true;
+  return true;
+}
+
+bool restore_position(void* buffer, std::uint32_t position, int key_number) {
+  return read_at_position(buffer, position, key_number);
+}
+
+std::uint32_t count_records() {
+  keyed_file& file = current_file("STAT");
+  int result = sqlite3_step(file.count);
+  std::int64_t count = result == SQLITE_ROW ? sqlite3_column_int64(file.count, 0) : 0;
+  sqlite3_reset(file.count);
+  if (result != SQLITE_ROW) keyed_fatal("STAT", status_of(result), file.path);
+  return static_cast<std::uint32_t>(count);
+}
+
+void insert_record(const void* buffer) {
+  keyed_file& file = current_file("INSERT");
+  insert_sized_record(buffer, file.spec.record_length);
+}
+
+void insert_sized_record(const void* buffer, int length) {
+  keyed_file& file = current_file("INSERT");
+  check_record_length(file, length, "INSERT");
+  begin_writing(file, "INSERT");
+  const auto* record = static_cast<const std::uint8_t*>(buffer);
+  std::vector<KeyValue> keys = all_keys(file, record);
+  sqlite3_bind_blob(file.insert, 1, record, length, SQLITE_STATIC);
+  bind_all_keys(file.insert, keys);
+  int result = sqlite3_step(file.insert);
+  sqlite3_reset(file.insert);
+  sqlite3_clear_bindings(file.insert);
+  if (result != SQLITE_DONE) keyed_fatal("INSERT", status_of(result), file.path);
+  // The new record becomes current on the key path in use.
+  file.position = sqlite3_last_insert_rowid(file.db);
+  file.key_value = key_from_record(file.spec, file.spec.keys[file.key_number], record);
+  file.positioned = true;
+}
+
+void update_sized_record(const void* buffer, int length) {
+  keyed_file& file = current_file("UPDATE");
+  check_record_length(file, length, "UPDATE");
+  if (!file.positioned) keyed_fatal("UPDATE", status::no_current_record, file.path);
+  begin_writing(file, "UPDATE");
+  std::vector<std::uint8_t> old;
+  if (!fetch(file, file.position, old, "UPDATE")) keyed_fatal("UPDATE", status::no_current_record, file.path);
+  const auto* record = static_cast<const std::uint8_t*>(buffer);
+  for (const KeySpec& key : file.spec.keys) {
+    if (!key.modifiable && key_from_record(file.spec, key, old.data()) != key_from_record(file.spec, key, record))
+      keyed_fatal("UPDATE", status::key_not_modifiable, file.path);
+  }
+  std::vector<KeyValue> keys = all_keys(file, record);
+  sqlite3_bind_blob(file.update, 1, record, length, SQLITE_STATIC);
+  int next = bind_all_keys(file.update, keys);
+  sqlite3_bind_int64(file.update, next, file.position);
+  int result = sqlite3_step(file.update);
+  sqlite3_reset(file.update);
+  sqlite3_clear_bindings(file.update);
+  if (result != SQLITE_DONE) keyed_fatal("UPDATE", status_of(result), file.path);
+  file.key_value = key_from_record(file.spec, file.spec.keys[file.key_number], record);
+}
+
+void delete_record() {
+  keyed_file& file = current_file("DELETE");
+  if (!file.positioned) keyed_fatal("DELETE", status::no_current_record, file.path);
+  begin_writing(file, "DELETE");
+  sqlite3_bind_int64(file.remove, 1, file.position);
+  run_simple(file, file.remove, "DELETE");
+  if (sqlite3_changes(file.db) == 0) keyed_fatal("DELETE", status::no_current_record, file.path);
+  // The path keeps the deleted record's key and position: a step goes on
+  // with the record after it.
+}
+
+void keyed_commit_point(std::span<keyed_file* const> in_order) {
+  clock_type::time_point now = clock_type::now();
+  if (now - last_commit < commit_interval) return;
+  for (keyed_file* file : in_order)
+    if (file != nullptr) commit_file(*file, "COMMIT");
+  last_commit = now;
+}

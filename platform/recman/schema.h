@@ -1,0 +1,29 @@
+// The SQL of one keyed file: a table of records whose position is an
+// AUTOINCREMENT rowid (so never reused), one column per key segment, and one
+// index per key. Column and index names are built from numbers only.
+#pragma once
+
+#include <string>
+
+#include "platform/recman/key_spec.h"
+
+// The statements that create the tables and indexes of a new file.
+std::string schema_sql(const FileSpec& spec);
+
+// Key-only queries on key key_number; each selects the position, then the
+// key's columns. The key's values bind as ?1..?n, a position after them.
+std::string query_equal_sql(const FileSpec& spec, int key_number);
+std::string query_greater_sql(const FileSpec& spec, int key_number);
+std::string query_first_sql(const FileSpec& spec, int key_number);
+std::string query_last_sql(const FileSpec& spec, int key_number);
+// The next (key value, position) after the current one, the position bound
+// as ?n+1: the next record of the same value, or else the first of a greater
+// value. Two index seeks in one statement: the database seeks (key,
+// position) only this way, where one row-value comparison would scan every
+// equal key before the position.
+std::string query_step_sql(const FileSpec& spec, int key_number);
+
+// Record writes: the data binds as ?1, then every key's columns in key order,
+// then (update) the position.
+std::string insert_sql(const FileSpec& spec);
+std::string update_sql(const FileSpec& spec);

@@ -1,0 +1,108 @@
+// Every failure other than "not found" ends the program with the record
+// manager's text, exit status 90 and a CATASTRO.TXT line.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "tests/recman/keyed_fixture.h"
+
+namespace {
+
+// The text as a regular expression matching only itself.
+std::string literally(const std::string& text) {
+  std::string quoted;
+  for (char c : text) {
+    if (std::string("\\^$.|?*+()[]{}").find(c) != std::string::npos) quoted += '\\';
+    quoted += c;
+  }
+  return quoted;
+}
+
+struct FatalCase {
+  const char* name;
+  std::function<void(const std::string& path)> run;  // runs in the dying child
+  std::string expected;                               // message, ON FILE part excluded
+  bool names_path;
+};
+
+TEST(KeyedFatal, FailuresEndTheProgramWithTheirText) {
+  TempDir dir;
+  const std::vector<FatalCase> cases = {
+      {"missing file", [](const std::string& path) { open_keyed_file(path.c_str(), keydat::size); },
+       "BTRIEVE OPEN ERROR 12", true},
+      {"not a keyed file",
+       [&dir](const std::string& path) {
+         dir.write("QS_WWWK.DAT", std::string(4096, 'x'));
+         open_keyed_file(path.c_str(), keydat::size);
+       },
+       "BTRIEVE STAT ERROR 31", true},
+      {"duplicate on the unique key",
+       [](const std::string& path) {
+         new_keyword_file(path);
+         insert_record(make_keydat(5, "apple", 1).data());
+         insert_record(make_keydat(5, "APPLE", 2).data());
+       },
+       "BTRIEVE INSERT ERROR 5", true},
+      {"segment outside the record",
+       [](const std::string& path) {
+         std::vector<std::uint8_t> spec = search_state_file_spec();
+         put_u16(spec.data(), 16, 147);  // bytes 147..150 of a 149-byte record
+         create_keyed_file(path.c_str(), spec.data(), static_cast<int>(spec.size()), 1);
+       },
+       "BTRIEVE CREATE ERROR 27", true},
+      {"block shorter than its keys",
+       [](const std::string& path) {
+         std::vector<std::uint8_t> spec = keyword_file_spec();
+         create_keyed_file(path.c_str(), spec.data(), 100, 1);
+       },
+       "BTRIEVE CREATE ERROR 26", true},
+      {"position with no current record",
+       [](const std::string& path) {
+         new_keyword_file(path);
+         std::vector<std::uint8_t> key = number_key(1);
+         qeqbtv(key.data(), keydat::key_page);
+         record_position();
+       },
+       "BTRIEVE ABSOLUTE ERROR 8", true},
+      {"write through a read-only handle",
+       [](const std::string& path) {
+         close_keyed_file(new_keyword_file(path));
+         keyed_open_mode(-2);
+         open_keyed_file(path.c_str(), keydat::size);
+         insert_record(make_keydat(1, "one", 1).data());
+       },
+       "BTRIEVE INSERT ERROR 46", true},
+      {"key number the file lacks",
+       [](const std::string& path) {
+         new_keyword_file(path);
+         query_key(nullptr, 4, key_query::first);
+       },
+       "BTRIEVE QUERY ERROR 6", true},
+      {"changed key that may not change",
+       [](const std::string& path) {
+         new_keyword_file(path);
+         insert_record(make_keydat(1, "one", 1).data());
+         KeyDat other = make_keydat(2, "one", 1);
+         update_sized_record(other.data(), keydat::size);
+       },
+       "BTRIEVE UPDATE ERROR 10", true},
+      {"no current file",
+       [](const std::string& path) {
+         close_keyed_file(new_keyword_file(path));
+         query_step();
+       },
+       "BTRIEVE QUERY-NP ERROR 3 ON FILE \"\"", false},
+  };
+  for (const FatalCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string path = dir / "QS_WWWK.DAT";
+    std::string message = c.expected + (c.names_path ? " ON FILE \"" + path + "\"" : "");
+    EXPECT_EXIT(c.run(path), testing::ExitedWithCode(90), "^" + literally(message) + "\n");
+    std::string log = read_whole(dir / "CATASTRO.TXT");
+    EXPECT_NE(log.find(": " + message + "\n"), std::string::npos) << log;
+    std::filesystem::remove(path);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,354 @@
+// Key queries and walks over real keyword and page files: key order of each
+// key shape, duplicates, positions, paths, nesting, variable-length records.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "index/spec_block.h"
+#include "tests/recman/keyed_fixture.h"
+
+namespace {
+
+struct Word {
+  std::uint32_t page;
+  std::string word;
+  std::uint32_t site;
+};
+
+// Inserted in this order; expected walks name them by index.
+const std::vector<Word> words = {
+    {5, "apple", 1},  {3, "Banana", 2}, {5, "banana", 1}, {1, "APPLE", 2}, {3, "apples", 1},
+    {0, "\xE9t\xE9", 1}, {2, "zebra", 2}, {9, "Zeb", 1},  {4, "[x", 1},    {4, "\x80x", 2},
+};
+
+std::string describe(const KeyDat& record) {
+  return std::to_string(get_u32(record.data(), keydat::page_number)) + "/" +
+         std::string(get_text(record.data(), keydat::keyword, keydat::keyword_width)) + "/" +
+         std::to_string(get_u32(record.data(), keydat::site_number));
+}
+
+std::string describe(int index) {
+  return describe(make_keydat(words[index].page, words[index].word, words[index].site));
+}
+
+// The records from the current one to the end of the key path.
+std::vector<std::string> walk(int key_number) {
+  std::vector<std::string> seen;
+  do seen.push_back(describe(current_keydat(key_number)));
+  while (query_step());
+  return seen;
+}
+
+std::vector<std::string> described(const std::vector<int>& indexes) {
+  std::vector<std::string> out;
+  for (int index : indexes) out.push_back(describe(index));
+  return out;
+}
+
+class KeywordFile : public testing::Test {
+ protected:
+  void SetUp() override {
+    file = new_keyword_file(dir / "QS_WWWK.DAT");
+    for (const Word& w : words) {
+      KeyDat record = make_keydat(w.page, w.word, w.site);
+      insert_record(record.data());
+    }
+  }
+  void TearDown() override { close_keyed_file(file); }
+  TempDir dir;
+  keyed_file* file = nullptr;
+};
+
+struct QueryCase {
+  const char* name;
+  int key_number;
+  key_query how;
+  std::vector<std::uint8_t> key;
+  std::vector<int> expected;  // the walk from the record found; empty: not found
+};
+
+TEST_F(KeywordFile, EachQueryOnEachKeyWalksInKeyOrder) {
+  const std::vector<int> by_page = {5, 3, 6, 1, 4, 8, 9, 0, 2, 7};
+  const std::vector<int> by_word = {0, 3, 4, 1, 2, 7, 6, 8, 9, 5};
+  const std::vector<int> by_page_word = {5, 3, 6, 4, 1, 8, 9, 0, 2, 7};
+  const std::vector<int> by_word_site = {0, 3, 4, 2, 1, 7, 6, 8, 9, 5};
+  auto from = [](const std::vector<int>& order, int index) {
+    return std::vector<int>(std::find(order.begin(), order.end(), index), order.end());
+  };
+  const std::vector<QueryCase> cases = {
+      {"page first", keydat::key_page, key_query::first, {}, by_page},
+      {"page last", keydat::key_page, key_query::last, {}, {7}},
+      {"page equal, duplicates in insertion order", keydat::key_page, key_query::equal, number_key(3), from(by_page, 1)},
+      {"page greater", keydat::key_page, key_query::greater, number_key(5), {7}},
+      {"page equal missing", keydat::key_page, key_query::equal, number_key(6), {}},
+      {"page greater than all", keydat::key_page, key_query::greater, number_key(9), {}},
+      {"word first", keydat::key_word, key_query::first, {}, by_word},
+      {"word last: 0x80-0xFF by value", keydat::key_word, key_query::last, {}, {5}},
+      {"word equal folds case", keydat::key_word, key_query::equal, word_key("aPPle"), by_word},
+      {"word equal is not a prefix", keydat::key_word, key_query::equal, word_key("appl"), {}},
+      {"word greater skips equal", keydat::key_word, key_query::greater, word_key("APPLE"), from(by_word, 4)},
+      {"word greater from a prefix", keydat::key_word, key_query::greater, word_key("b"), from(by_word, 1)},
+      {"word greater: only a-z fold", keydat::key_word, key_query::greater, word_key("zebra"), from(by_word, 8)},
+      {"word greater than 0x80", keydat::key_word, key_query::greater, word_key("\x80x"), {5}},
+      {"page and word equal", keydat::key_page_word, key_query::equal, page_word_key(5, "BANANA"), from(by_page_word, 2)},
+      {"page and word greater", keydat::key_page_word, key_query::greater, page_word_key(3, "b"), from(by_page_word, 1)},
+      {"page and word first", keydat::key_page_word, key_query::first, {}, by_page_word},
+      {"word then site: site before insertion", keydat::key_word_site, key_query::equal, word_key("banana", 2),
+       from(by_word_site, 1)},
+      {"word then site greater", keydat::key_word_site, key_query::greater, word_key("banana", 0),
+       from(by_word_site, 2)},
+      {"word then site missing site", keydat::key_word_site, key_query::equal, word_key("zeb", 2), {}},
+      {"word then site last", keydat::key_word_site, key_query::last, {}, {5}},
+  };
+  for (const QueryCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    bool found = query_key(c.key.empty() ? nullptr : c.key.data(), c.key_number, c.how);
+    ASSERT_EQ(found, !c.expected.empty());
+    if (found) {
+      EXPECT_EQ(walk(c.key_number), described(c.expected));
+    }
+  }
+}
+
+TEST_F(KeywordFile, QueryWithoutKeyKeepsTheCurrentValue) {
+  std::vector<std::uint8_t> key = word_key("apples");
+  ASSERT_TRUE(qeqbtv(key.data(), keydat::key_word));
+  ASSERT_TRUE(query_step());  // now on Banana
+  ASSERT_TRUE(qeqbtv(nullptr, keydat::key_word));
+  EXPECT_EQ(describe(current_keydat(keydat::key_word)), describe(1));
+  // Another key: the value comes from the current record (Banana, page 3).
+  ASSERT_TRUE(qeqbtv(nullptr, keydat::key_page));
+  EXPECT_EQ(describe(current_keydat(keydat::key_page)), describe(1));
+  ASSERT_TRUE(qgtbtv(nullptr, keydat::key_page));
+  EXPECT_EQ(describe(current_keydat(keydat::key_page)), describe(8));
+}
+
+TEST_F(KeywordFile, ReadAtPositionReestablishesThePath) {
+  std::vector<std::uint8_t> key = word_key("apples");
+  ASSERT_TRUE(qeqbtv(key.data(), keydat::key_word));
+  std::uint32_t apples = record_position();
+  ASSERT_TRUE(query_key(nullptr, keydat::key_page, key_query::last));  // path elsewhere
+
+  KeyDat record{};
+  ASSERT_TRUE(restore_position(record.data(), apples, keydat::key_word));
+  EXPECT_EQ(describe(record), describe(4));
+  ASSERT_TRUE(query_step());
+  EXPECT_EQ(describe(current_keydat(keydat::key_word)), describe(1));
+
+  // The same record along the page key: the step follows page order.
+  ASSERT_TRUE(read_at_position(nullptr, apples, keydat::key_page));
+  ASSERT_TRUE(query_step());
+  EXPECT_EQ(describe(current_keydat(keydat::key_page)), describe(8));
+
+  // A deleted record cannot be read; the buffer stays as it was.
+  ASSERT_TRUE(read_at_position(nullptr, apples, keydat::key_word));
+  delete_record();
+  KeyDat untouched = make_keydat(77, "untouched", 7);
+  EXPECT_FALSE(read_at_position(untouched.data(), apples, keydat::key_word));
+  EXPECT_EQ(describe(untouched), "77/untouched/7");
+}
+
+TEST_F(KeywordFile, WalksThatDeleteGoOnAfterTheDeletedRecord) {
+  // Step after each delete: every other record along the word key goes.
+  ASSERT_TRUE(query_key(nullptr, keydat::key_word, key_query::first));
+  bool remove = true;
+  do {
+    if (remove) delete_record();
+    remove = !remove;
+  } while (query_step());
+  EXPECT_EQ(count_records(), 5u);
+  ASSERT_TRUE(query_key(nullptr, keydat::key_word, key_query::first));
+  EXPECT_EQ(walk(keydat::key_word), described({3, 1, 7, 8, 5}));
+
+  // Ask afresh after each delete until the file is empty.
+  std::uint32_t deleted = 0;
+  while (query_key(nullptr, keydat::key_page, key_query::first)) {
+    delete_record();
+    ++deleted;
+  }
+  EXPECT_EQ(deleted, 5u);
+  EXPECT_EQ(count_records(), 0u);
+}
+
+TEST_F(KeywordFile, PositionsAreNeverReused) {
+  ASSERT_TRUE(query_key(nullptr, keydat::key_page, key_query::last));
+  std::uint32_t last = record_position();
+  delete_record();
+  close_keyed_file(file);
+  file = open_keyed_file((dir / "QS_WWWK.DAT").c_str(), keydat::size);
+  KeyDat record = make_keydat(9, "zeb", 1);
+  insert_record(record.data());
+  ASSERT_TRUE(query_key(nullptr, keydat::key_page, key_query::last));
+  EXPECT_GT(record_position(), last);
+  // Equal keys keep insertion order across the delete.
+  std::vector<std::uint8_t> key = number_key(9);
+  ASSERT_TRUE(qeqbtv(key.data(), keydat::key_page));
+  EXPECT_EQ(walk(keydat::key_page), std::vector<std::string>{"9/zeb/1"});
+}
+
+TEST_F(KeywordFile, DuplicateKeysTakeMoreRecords) {
+  KeyDat again = make_keydat(7, "apple", 1);
+  insert_record(again.data());
+  std::vector<std::uint8_t> key = word_key("APPLE");
+  ASSERT_TRUE(qeqbtv(key.data(), keydat::key_word));
+  std::vector<std::string> seen = walk(keydat::key_word);
+  ASSERT_EQ(seen.size(), words.size() + 1);
+  EXPECT_EQ(seen[2], "7/apple/1");  // after the two older APPLEs
+}
+
+TEST(KeyedFiles, PageLocationKeyComparesSegmentBySegment) {
+  TempDir dir;
+  keyed_open_mode(0);
+  std::string path = dir / "QS_WWWP.DAT";
+  create_index_file(path.c_str(), page_file_spec());
+  keyed_file* file = open_keyed_file(path.c_str(), pagedat::size);
+  struct Location {
+    std::uint32_t page;
+    const char* directory;
+    const char* name;
+  };
+  // Compared as one string "C:\WEB\Z.HTM" would sort after "C:\WEB\A\A.HTM".
+  const std::vector<Location> pages = {{0, "C:\\WEB", "\\Z.HTM"}, {1, "C:\\WEB\\A", "\\A.HTM"}, {2, "c:\\web", "\\b.htm"}};
+  for (const Location& location : pages) {
+    PageDat record{};
+    put_u32(record.data(), pagedat::page_number, location.page);
+    put_text(record.data(), pagedat::dos_directory, pagedat::text_width, location.directory);
+    put_text(record.data(), pagedat::file_name, pagedat::text_width, location.name);
+    insert_record(record.data());
+  }
+  auto walk_pages = [] {
+    std::vector<std::uint32_t> seen;
+    do {
+      PageDat record{};
+      read_at_position(record.data(), record_position(), pagedat::key_location);
+      seen.push_back(get_u32(record.data(), pagedat::page_number));
+    } while (query_step());
+    return seen;
+  };
+  ASSERT_TRUE(query_key(nullptr, pagedat::key_location, key_query::first));
+  EXPECT_EQ(walk_pages(), (std::vector<std::uint32_t>{2, 0, 1}));
+
+  std::vector<std::uint8_t> key(2 * pagedat::text_width, 0);
+  put_text(key.data(), 0, pagedat::text_width, "c:\\Web");
+  put_text(key.data(), pagedat::text_width, pagedat::text_width, "\\z.htm");
+  ASSERT_TRUE(qeqbtv(key.data(), pagedat::key_location));
+  EXPECT_EQ(walk_pages(), (std::vector<std::uint32_t>{0, 1}));
+  ASSERT_TRUE(qgtbtv(key.data(), pagedat::key_location));
+  EXPECT_EQ(walk_pages(), (std::vector<std::uint32_t>{1}));
+  close_keyed_file(file);
+}
+
+TEST(KeyedFiles, SelectsNestAndOpenMakesCurrent) {
+  TempDir dir;
+  keyed_file* first = new_keyword_file(dir / "A.DAT");
+  keyed_file* second = new_keyword_file(dir / "B.DAT");  // current now
+  KeyDat record = make_keydat(1, "one", 1);
+  insert_record(record.data());
+
+  select_keyed_file(first);
+  insert_record(record.data());
+  insert_record(make_keydat(2, "two", 1).data());
+  select_keyed_file(second);
+  EXPECT_EQ(count_records(), 1u);
+  select_keyed_file(first);
+  EXPECT_EQ(count_records(), 2u);
+  reselect_keyed_file();
+  EXPECT_EQ(count_records(), 1u);  // second
+  reselect_keyed_file();
+  EXPECT_EQ(count_records(), 2u);  // first
+  reselect_keyed_file();
+  EXPECT_EQ(count_records(), 1u);  // second, current before the first select
+  close_keyed_file(first);
+  close_keyed_file(second);
+}
+
+TEST(KeyedFiles, ReaderSeesEachCommitBetweenItsCalls) {
+  TempDir dir;
+  std::string path = dir / "QS_WWWK.DAT";
+  close_keyed_file(new_keyword_file(path));
+  keyed_open_mode(-2);
+  keyed_file* reader = open_keyed_file(path.c_str(), keydat::size);
+  EXPECT_FALSE(query_key(nullptr, keydat::key_page, key_query::first));
+
+  keyed_open_mode(0);
+  keyed_file* writer = open_keyed_file(path.c_str(), keydat::size);
+  insert_record(make_keydat(1, "one", 1).data());
+  select_keyed_file(reader);
+  EXPECT_EQ(count_records(), 0u);  // not committed yet
+  ASSERT_FALSE(query_key(nullptr, keydat::key_page, key_query::first));
+  reselect_keyed_file();
+  close_keyed_file(writer);  // commits
+
+  select_keyed_file(reader);
+  EXPECT_EQ(count_records(), 1u);
+  ASSERT_TRUE(query_key(nullptr, keydat::key_page, key_query::first));
+  // A reader between two calls holds no snapshot: a later commit shows in
+  // the very next step.
+  keyed_open_mode(0);
+  writer = open_keyed_file(path.c_str(), keydat::size);
+  insert_record(make_keydat(2, "two", 1).data());
+  close_keyed_file(writer);
+  select_keyed_file(reader);
+  ASSERT_TRUE(query_step());
+  EXPECT_EQ(describe(current_keydat(keydat::key_page)), "2/two/1");
+  reselect_keyed_file();
+  reselect_keyed_file();
+  close_keyed_file(reader);
+}
+
+// The host's generic database: a 55-byte key of two plain strings and
+// records of any length from the key's end up.
+std::vector<std::uint8_t> generic_spec() {
+  std::vector<std::uint8_t> block(spec_block::file_part_size + 2 * spec_block::segment_size, 0);
+  put_u16(block.data(), spec_block::record_length, 55);
+  put_u16(block.data(), spec_block::page_size, 2048);
+  put_u16(block.data(), spec_block::key_count, 1);
+  put_u16(block.data(), spec_block::file_flags, file_variable_length);
+  int at = spec_block::file_part_size;
+  put_u16(block.data(), at + spec_block::segment_position, 1);
+  put_u16(block.data(), at + spec_block::segment_length, 30);
+  put_u16(block.data(), at + spec_block::segment_flags, key_modifiable | key_segmented);
+  at += spec_block::segment_size;
+  put_u16(block.data(), at + spec_block::segment_position, 31);
+  put_u16(block.data(), at + spec_block::segment_length, 25);
+  put_u16(block.data(), at + spec_block::segment_flags, key_modifiable);
+  return block;
+}
+
+std::vector<std::uint8_t> generic_record(const std::string& user, const std::string& module, std::size_t length,
+                                         std::uint8_t fill) {
+  std::vector<std::uint8_t> record(length, fill);
+  put_text(record.data(), 0, 30, user);
+  put_text(record.data(), 30, 25, module);
+  return record;
+}
+
+TEST(KeyedFiles, VariableLengthRecordsKeepTheirLength) {
+  TempDir dir;
+  std::string path = dir / "GENERIC.DAT";
+  std::vector<std::uint8_t> spec = generic_spec();
+  keyed_open_mode(0);
+  create_keyed_file(path.c_str(), spec.data(), static_cast<int>(spec.size()), 1);
+  keyed_file* file = open_keyed_file(path.c_str(), 1024);
+  std::vector<std::uint8_t> usage = generic_record("Sysop", "QS_WWW", 92, 0x11);
+  std::vector<std::uint8_t> other = generic_record("Sysop", "OTHER", 300, 0x22);
+  insert_sized_record(usage.data(), 92);
+  insert_sized_record(other.data(), 300);
+
+  std::vector<std::uint8_t> buffer(1024, 0xEE);
+  ASSERT_TRUE(query_key(usage.data(), 0, key_query::equal));
+  ASSERT_TRUE(read_at_position(buffer.data(), record_position(), 0));
+  EXPECT_TRUE(std::equal(usage.begin(), usage.end(), buffer.begin()));
+  EXPECT_EQ(buffer[92], 0xEE);  // nothing past the stored length
+
+  std::vector<std::uint8_t> longer = generic_record("Sysop", "QS_WWW", 500, 0x33);
+  update_sized_record(longer.data(), 500);
+  ASSERT_TRUE(query_key(usage.data(), 0, key_query::equal));
+  ASSERT_TRUE(read_at_position(buffer.data(), record_position(), 0));
+  EXPECT_TRUE(std::equal(longer.begin(), longer.end(), buffer.begin()));
+  EXPECT_EQ(count_records(), 2u);
+  close_keyed_file(file);
+}
+
+}  // namespace
