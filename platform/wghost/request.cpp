@@ -1,0 +1,144 @@
+// One request from the host's side: make the channel current, let the hook
+// answer, and frame whatever it produced as a valid HTTP reply.
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "host/dos_clock.h"
+#include "host/text.h"
+#include "host/web.h"
+#include "platform/wghost/channels.h"
+#include "platform/wghost/services.h"
+
+namespace {
+
+// Bytes from the stream's position to its end; none (-1) when unknown.
+long long remaining_bytes(std::FILE* stream) {
+  if (stream == nullptr) return 0;
+  struct stat info {};
+  const long at = std::ftell(stream);
+  if (at < 0 || fstat(fileno(stream), &info) != 0 || !S_ISREG(info.st_mode)) return -1;
+  return info.st_size > at ? info.st_size - at : 0;
+}
+
+std::string_view trimmed(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r')) text.remove_suffix(1);
+  return text;
+}
+
+bool same_word(std::string_view a, const char* b) { return same_text(std::string(a).c_str(), b); }
+
+// Whether a module's own head lets the connection stay open: it must state
+// a length that the bytes really have, and its version and Connection field
+// must allow keeping the connection.
+bool module_head_keeps_alive(const std::string& reply, long long stream_bytes) {
+  const auto head_end = reply.find("\r\n\r\n");
+  if (head_end == std::string::npos || stream_bytes < 0) return false;
+  const std::string_view head(reply.data(), head_end);
+  bool keep = head.substr(0, 9) == "HTTP/1.1 ";
+  long long stated = -1;
+  std::size_t at = head.find("\r\n");
+  while (at != std::string_view::npos) {
+    const std::size_t start = at + 2;
+    at = head.find("\r\n", start);
+    const std::string_view line = head.substr(start, at == std::string_view::npos ? std::string_view::npos : at - start);
+    const auto colon = line.find(':');
+    if (colon == std::string_view::npos) continue;
+    const std::string_view name = trimmed(line.substr(0, colon));
+    const std::string_view value = trimmed(line.substr(colon + 1));
+    if (same_word(name, "Content-Length")) {
+      stated = 0;
+      for (char c : value) {
+        if (c < '0' || c > '9' || stated > (1LL << 40)) return false;
+        stated = stated * 10 + (c - '0');
+      }
+    } else if (same_word(name, "Connection")) {
+      keep = !contains_text(std::string(value).c_str(), "close") &&
+             (keep || contains_text(std::string(value).c_str(), "keep-alive"));
+    }
+  }
+  const long long actual = static_cast<long long>(reply.size() - head_end - 4) + stream_bytes;
+  return keep && stated == actual;
+}
+
+host_response module_response(const host_request& request) {
+  host_response response;
+  response.handled = true;
+  std::string reply = take_channel_reply();
+  response.body = take_channel_body();
+  const long long stream_bytes = remaining_bytes(response.body);
+  if (reply.compare(0, 5, "HTTP/") == 0) {
+    response.keep_alive = request.client_keep_alive && module_head_keeps_alive(reply, stream_bytes);
+    response.head = std::move(reply);
+  } else {
+    // A reply without a status line of its own: the module's text is body.
+    response.keep_alive = request.client_keep_alive && stream_bytes >= 0;
+    const std::uint64_t length = reply.size() + static_cast<std::uint64_t>(stream_bytes < 0 ? 0 : stream_bytes);
+    host_request as_old = request;
+    as_old.protocol = protocol_http10;
+    std::string head = host_head(200, "text/html", length, as_old, response.keep_alive);
+    if (stream_bytes < 0) head = "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\n\r\n";
+    response.head = head + reply;
+  }
+  if (request.head_only) {
+    const auto head_end = response.head.find("\r\n\r\n");
+    if (head_end != std::string::npos) response.head.resize(head_end + 4);
+    if (response.body != nullptr) std::fclose(response.body);
+    response.body = nullptr;
+  }
+  return response;
+}
+
+}  // namespace
+
+const char* status_reason(int status) {
+  switch (status) {
+    case 200: return "OK";
+    case 400: return "Bad Request";
+    case 403: return "Forbidden";
+    case 404: return "Not Found";
+    case 405: return "Method Not Allowed";
+    case 408: return "Request Timeout";
+    case 413: return "Content Too Large";
+    case 414: return "URI Too Long";
+    case 431: return "Request Header Fields Too Large";
+    case 501: return "Not Implemented";
+    case 503: return "Service Unavailable";
+    default: return "Error";
+  }
+}
+
+std::string host_head(int status, const char* content_type, std::uint64_t length, const host_request& request,
+                      bool keep_alive) {
+  std::string head = request.protocol == protocol_http11 ? "HTTP/1.1 " : "HTTP/1.0 ";
+  head += std::to_string(status) + " " + status_reason(status) + "\r\n";
+  head += "Date: " + web_date_text(clock_date(), clock_time()) + "\r\n";
+  head += std::string("Content-Type: ") + content_type + "\r\n";
+  head += "Content-Length: " + std::to_string(length) + "\r\n";
+  head += keep_alive ? "Connection: keep-alive\r\n" : "Connection: close\r\n";
+  head += "\r\n";
+  return head;
+}
+
+host_response error_response(int status, const host_request& request) {
+  const std::string body = "<html><head><title>" + std::to_string(status) + " " + status_reason(status) +
+                           "</title></head><body><h1>" + status_reason(status) + "</h1></body></html>\n";
+  host_response response;
+  response.keep_alive = request.client_keep_alive && status < 500 && status != 400 && status != 408 &&
+                        status != 413 && status != 414 && status != 431;
+  response.head = host_head(status, "text/html", body.size(), request, response.keep_alive);
+  if (!request.head_only) response.head += body;
+  return response;
+}
+
+host_response answer_request(const host_request& request) {
+  begin_channel_request(request.channel, request.protocol, request.client_address);
+  if (web_request_hook(request.target.c_str()) != 0) return module_response(request);
+  // Not handled: whatever the routines left on the channel is not sent.
+  take_channel_reply();
+  if (std::FILE* left = take_channel_body()) std::fclose(left);
+  return static_response(request);
+}

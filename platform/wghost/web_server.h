@@ -1,0 +1,11 @@
+// wghost's web server: one thread, one event loop, every module routine
+// called from it.
+#pragma once
+
+// Serves on the configured address until SIGTERM or SIGINT, calling the
+// modules' idle routines once a second and their daily cleanup whenever the
+// clock's date changes; then calls their
+// shutdown routines (host_shutdown). Returns the process exit status: 0 after
+// an orderly shutdown, 1 when the address cannot be listened on.
+// REQUIRES: host_services_start and the modules' entries have run.
+int run_web_server();

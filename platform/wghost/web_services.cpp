@@ -1,0 +1,73 @@
+// The web server's small services to modules: the hook, names of pages,
+// HTTP dates.
+#include <cstdio>
+#include <ctime>
+#include <string>
+#include <string_view>
+
+#include "host/dos_date.h"
+#include "host/text.h"
+#include "host/web.h"
+
+namespace {
+
+int no_handler(const char*) { return 0; }
+
+// Both sides without their one leading '/', as views.
+std::string_view page_name(std::string_view text) {
+  if (!text.empty() && text.front() == '/') text.remove_prefix(1);
+  return text;
+}
+
+}  // namespace
+
+web_request_routine web_request_hook = no_handler;
+const char* web_home_path = "/index.htm";
+
+void web_start_call() {}
+void tcpip_start_call() {}
+
+std::string web_date_text(std::uint16_t date, std::uint16_t time) {
+  static constexpr const char* days[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+  static constexpr const char* months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                           "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  const DosDateTime local = unpack_dos_date_time(date, time);
+  std::tm broken{};
+  broken.tm_year = local.year - 1900;
+  broken.tm_mon = local.month - 1;
+  broken.tm_mday = local.day;
+  broken.tm_hour = local.hour;
+  broken.tm_min = local.minute;
+  broken.tm_sec = local.second;
+  broken.tm_isdst = -1;
+  const std::time_t when = std::mktime(&broken);
+  std::tm utc{};
+  if (when == static_cast<std::time_t>(-1) || gmtime_r(&when, &utc) == nullptr) utc = broken;
+  char text[40];
+  std::snprintf(text, sizeof text, "%s, %02d %s %04d %02d:%02d:%02d GMT", days[(utc.tm_wday % 7 + 7) % 7],
+                utc.tm_mday, months[(utc.tm_mon % 12 + 12) % 12], utc.tm_year + 1900, utc.tm_hour, utc.tm_min,
+                utc.tm_sec);
+  return text;
+}
+
+int url_matches(const char* url, const char* page) {
+  if (url == nullptr || page == nullptr) return 0;
+  std::string_view path = url;
+  path = path.substr(0, path.find('?'));
+  const std::string_view want = page_name(page);
+  path = page_name(path);
+  if (path.empty() || path.size() != want.size()) return 0;
+  for (std::size_t i = 0; i < path.size(); ++i) {
+    if (upper_char(path[i]) != upper_char(want[i])) return 0;
+  }
+  return 1;
+}
+
+const char* file_part(const char* path) {
+  if (path == nullptr) return "";
+  const char* part = path;
+  for (const char* at = path; *at != '\0'; ++at) {
+    if (*at == '\\' || *at == '/' || *at == ':') part = at + 1;
+  }
+  return part;
+}

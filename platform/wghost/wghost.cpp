@@ -1,0 +1,61 @@
+// wghost: the host. Started in its host directory; loads the modules it is
+// told to (command line, else WGHOST.CFG, one name a line, else QS_WWW),
+// then serves until SIGTERM or SIGINT.
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "platform/wghost/host_harness.h"
+#include "platform/wghost/web_server.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<std::string> configured_modules(int argc, char** argv) {
+  std::vector<std::string> names(argv + 1, argv + argc);
+  if (!names.empty()) return names;
+  std::ifstream config("WGHOST.CFG");
+  std::string line;
+  while (std::getline(config, line)) {
+    const auto first = line.find_first_not_of(" \t\r");
+    if (first == std::string::npos || line[first] == ';' || line[first] == '#') continue;
+    const auto last = line.find_last_not_of(" \t\r");
+    names.push_back(line.substr(first, last - first + 1));
+  }
+  if (names.empty()) names.push_back("QS_WWW");
+  return names;
+}
+
+// NAME.so beside wghost first, then in the host directory.
+std::string module_library(const std::string& name) {
+  std::error_code error;
+  const fs::path program = fs::read_symlink("/proc/self/exe", error);
+  for (const fs::path& directory : {error ? fs::path() : program.parent_path(), fs::current_path(error)}) {
+    const fs::path candidate = directory / (name + ".so");
+    if (!directory.empty() && fs::exists(candidate, error)) return candidate.string();
+  }
+  return "";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
+  host_services_start();
+  for (const std::string& name : configured_modules(argc, argv)) {
+    const std::string library = module_library(name);
+    if (library.empty()) {
+      std::printf("Module %s not found (%s.so beside wghost or in the host directory)\n", name.c_str(),
+                  name.c_str());
+      continue;
+    }
+    host_load_module(library.c_str(), name.c_str());
+  }
+  return run_web_server();
+}

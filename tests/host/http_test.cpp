@@ -1,0 +1,286 @@
+// wghost over real HTTP on 127.0.0.1, with the test module loaded: static
+// files and their confinement, hook replies, keep-alive, bad clients, and
+// the lifecycle calls a module relies on.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/dos/temp_dir.h"
+
+namespace {
+
+// Guards against a hang, never a measure of speed.
+constexpr int patience_ms = 15000;
+
+class RunningHost {
+ public:
+  explicit RunningHost(const TempDir& dir, const char* dos_clock = nullptr) : dir_(dir) {
+    std::filesystem::copy_file(std::string(QS_SOURCE_DIR) + "/dist/GALWEBD.MSG", dir.path() + "/GALWEBD.MSG");
+    dir.write("WGHOST.CFG", "TESTMOD\n");
+    dir.write("TESTMOD.MDF", "Module Name: Test Module\r\n");
+    pid_ = fork();
+    if (pid_ == 0) {
+      if (chdir(dir.path().c_str()) != 0) _exit(111);
+      std::freopen("CONSOLE.TXT", "w", stdout);
+      setenv("QS_PORT", "0", 1);
+      if (dos_clock != nullptr) setenv("DOS_CLOCK", dos_clock, 1);
+      const std::string program = std::string(QS_BIN_DIR) + "/wghost";
+      execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+      _exit(112);
+    }
+    const std::regex listening("Listening on http://127\\.0\\.0\\.1:([0-9]+)/");
+    for (int waited = 0; waited < patience_ms && port_ == 0; waited += 20) {
+      std::smatch found;
+      const std::string console = read_whole(dir.path() + "/CONSOLE.TXT");
+      if (std::regex_search(console, found, listening)) port_ = std::stoi(found[1]);
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  }
+  ~RunningHost() {
+    if (pid_ > 0) stop();
+  }
+
+  int port() const { return port_; }
+
+  // SIGTERM, then the exit status.
+  int stop() {
+    kill(pid_, SIGTERM);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    pid_ = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+
+ private:
+  const TempDir& dir_;
+  pid_t pid_ = -1;
+  int port_ = 0;
+};
+
+int connect_to(int port) {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<std::uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+void send_all(int fd, const std::string& bytes) {
+  std::size_t sent = 0;
+  while (sent < bytes.size()) {
+    const ssize_t n = send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+    if (n <= 0) return;
+    sent += static_cast<std::size_t>(n);
+  }
+}
+
+// Reads until the peer closes, or until want bytes (0: no limit) arrived.
+std::string receive(int fd, std::size_t want = 0) {
+  std::string got;
+  char block[65536];
+  while (want == 0 || got.size() < want) {
+    pollfd ready{fd, POLLIN, 0};
+    if (poll(&ready, 1, patience_ms) <= 0) break;
+    const ssize_t n = recv(fd, block, want == 0 ? sizeof block : std::min(sizeof block, want - got.size()), 0);
+    if (n <= 0) break;
+    got.append(block, static_cast<std::size_t>(n));
+  }
+  return got;
+}
+
+// One whole reply from a kept-alive connection: its head, then as many
+// bytes as its Content-Length says.
+std::string receive_reply(int fd) {
+  std::string head;
+  while (head.find("\r\n\r\n") == std::string::npos) {
+    const std::string byte = receive(fd, 1);
+    if (byte.empty()) return head;
+    head += byte;
+  }
+  std::smatch length;
+  if (!std::regex_search(head, length, std::regex("Content-Length: ([0-9]+)\r\n"))) return head;
+  return head + receive(fd, std::stoul(length[1]));
+}
+
+std::string round_trip(int port, const std::string& request) {
+  const int fd = connect_to(port);
+  if (fd < 0) return "";
+  send_all(fd, request);
+  std::string reply = receive(fd);
+  close(fd);
+  return reply;
+}
+
+std::string get(int port, const std::string& target) {
+  return round_trip(port, "GET " + target + " HTTP/1.1\r\nHost: test\r\nConnection: close\r\n\r\n");
+}
+
+std::string body_of(const std::string& reply) {
+  const auto end = reply.find("\r\n\r\n");
+  return end == std::string::npos ? "" : reply.substr(end + 4);
+}
+
+std::string stream_body() {
+  std::string body;
+  for (int i = 0; i < 70000; ++i) body += static_cast<char>(i % 251);
+  return body;
+}
+
+class Http : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir.write("WWW/Index.htm", "<html>home</html>");
+    dir.write("WWW/Sub/Logo.GIF", "GIF89a");
+    dir.write("SECRET.TXT", "secret");
+    std::filesystem::create_symlink(dir / "SECRET.TXT", dir / "WWW/link.txt");
+    std::filesystem::create_directory_symlink(dir.path(), dir / "WWW/up");
+  }
+  TempDir dir;
+};
+
+TEST_F(Http, StaticFilesAreServedCaseBlindWithTheirType) {
+  RunningHost host(dir);
+  ASSERT_NE(host.port(), 0);
+  const std::string page = get(host.port(), "/INDEX.HTM");
+  EXPECT_EQ(page.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << page;
+  EXPECT_NE(page.find("Content-Type: text/html\r\n"), std::string::npos);
+  EXPECT_EQ(body_of(page), "<html>home</html>");
+  EXPECT_EQ(body_of(round_trip(host.port(), "GET http://test/index.htm HTTP/1.1\r\nConnection: close\r\n\r\n")),
+            "<html>home</html>");
+  const std::string home = get(host.port(), "/");
+  EXPECT_EQ(body_of(home), "<html>home</html>");
+  const std::string logo = get(host.port(), "/sub/logo.gif");
+  EXPECT_NE(logo.find("Content-Type: image/gif\r\n"), std::string::npos);
+  EXPECT_EQ(body_of(logo), "GIF89a");
+  EXPECT_EQ(get(host.port(), "/missing.htm").rfind("HTTP/1.1 404 ", 0), 0u);
+}
+
+TEST_F(Http, NothingOutsideTheDocumentDirectoryIsServed) {
+  RunningHost host(dir);
+  ASSERT_NE(host.port(), 0);
+  for (const char* target : {"/../SECRET.TXT", "/sub/../../SECRET.TXT", "/%2e%2e%2fSECRET.TXT",
+                             "/%2E%2E/SECRET.TXT", "/sub%2f%2e%2e%2f%2e%2e%2fSECRET.TXT", "/..\\SECRET.TXT",
+                             "/sub\\..\\..\\SECRET.TXT", "/%5c..%5cSECRET.TXT", "/link.txt", "/up/SECRET.TXT",
+                             "/C:%5cSECRET.TXT", "/%00/index.htm", "/%zz"}) {
+    const std::string reply = get(host.port(), target);
+    EXPECT_EQ(reply.rfind("HTTP/1.1 ", 0), 0u) << target;
+    EXPECT_EQ(reply.find("HTTP/1.1 200"), std::string::npos) << target;
+    EXPECT_EQ(reply.find("secret"), std::string::npos) << target;
+  }
+}
+
+TEST_F(Http, TheHookSeesTheProtocolWordAndClientAddress) {
+  RunningHost host(dir);
+  ASSERT_NE(host.port(), 0);
+  EXPECT_EQ(body_of(round_trip(host.port(), "GET /hook/protocol HTTP/1.0\r\n\r\n")), "100 127.0.0.1");
+  EXPECT_EQ(body_of(get(host.port(), "/hook/protocol")), "101 127.0.0.1");
+}
+
+TEST_F(Http, AHandledReplyArrivesByteForByte) {
+  RunningHost host(dir);
+  ASSERT_NE(host.port(), 0);
+  const std::string body = stream_body();
+  EXPECT_EQ(get(host.port(), "/hook/stream"),
+            "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: 70000\r\n\r\n" + body);
+}
+
+TEST_F(Http, AHandledReplyWithoutHeadGetsAValidOne) {
+  RunningHost host(dir);
+  ASSERT_NE(host.port(), 0);
+  const std::string reply = round_trip(host.port(), "GET /hook/plain HTTP/1.0\r\n\r\n");
+  EXPECT_EQ(reply.rfind("HTTP/1.0 200 OK\r\n", 0), 0u) << reply;
+  EXPECT_NE(reply.find("Content-Length: 18\r\n"), std::string::npos) << reply;
+  EXPECT_EQ(body_of(reply), "<p>plain reply</p>");
+}
+
+TEST_F(Http, KeepAliveCarriesSeveralRepliesOfKnownLength) {
+  RunningHost host(dir);
+  ASSERT_NE(host.port(), 0);
+  const int fd = connect_to(host.port());
+  ASSERT_GE(fd, 0);
+  for (const char* target : {"/index.htm", "/hook/stream", "/hook/plain", "/missing", "/index.htm"}) {
+    send_all(fd, std::string("GET ") + target + " HTTP/1.1\r\nHost: test\r\n\r\n");
+    const std::string reply = receive_reply(fd);
+    EXPECT_EQ(reply.rfind("HTTP/1.", 0), 0u) << target;
+    EXPECT_EQ(reply.find("Connection: close"), std::string::npos) << target;
+  }
+  // Pipelined: both arrive, in order.
+  send_all(fd, "GET /hook/plain HTTP/1.1\r\nHost: t\r\n\r\nGET /index.htm HTTP/1.1\r\nHost: t\r\n\r\n");
+  EXPECT_EQ(body_of(receive_reply(fd)), "<p>plain reply</p>");
+  EXPECT_EQ(body_of(receive_reply(fd)), "<html>home</html>");
+  close(fd);
+}
+
+TEST_F(Http, AReplyWhoseLengthIsWrongEndsItsConnection) {
+  RunningHost host(dir);
+  ASSERT_NE(host.port(), 0);
+  const std::string replies = round_trip(
+      host.port(), "GET /hook/wronglength HTTP/1.1\r\nHost: t\r\n\r\nGET /index.htm HTTP/1.1\r\nHost: t\r\n\r\n");
+  EXPECT_EQ(replies, "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello world");
+}
+
+TEST_F(Http, OversizedAndSlowClientsDoNotStopOthers) {
+  RunningHost host(dir);
+  ASSERT_NE(host.port(), 0);
+  const int slow = connect_to(host.port());
+  send_all(slow, "GET /index.htm HTTP/1.1\r\nHost: te");
+  const int silent = connect_to(host.port());
+
+  const std::string big_head = "GET /index.htm HTTP/1.1\r\nHost: t\r\nX-Big: " + std::string(20000, 'a') + "\r\n\r\n";
+  EXPECT_EQ(round_trip(host.port(), big_head).rfind("HTTP/1.0 431 ", 0), 0u);
+  const std::string long_url = "GET /" + std::string(3000, 'b') + " HTTP/1.1\r\nHost: t\r\n\r\n";
+  EXPECT_EQ(round_trip(host.port(), long_url).rfind("HTTP/1.1 414 ", 0), 0u);
+  const std::string big_body = "POST /x HTTP/1.1\r\nHost: t\r\nContent-Length: 100000\r\n\r\n" + std::string(100000, 'c');
+  EXPECT_EQ(round_trip(host.port(), big_body).rfind("HTTP/1.0 413 ", 0), 0u);
+  EXPECT_EQ(round_trip(host.port(), "NONSENSE\r\n\r\n").rfind("HTTP/1.0 400 ", 0), 0u);
+
+  EXPECT_EQ(body_of(get(host.port(), "/index.htm")), "<html>home</html>");
+  EXPECT_EQ(body_of(get(host.port(), "/hook/plain")), "<p>plain reply</p>");
+  // The slow client still gets its answer once it finishes.
+  send_all(slow, "st\r\nConnection: close\r\n\r\n");
+  EXPECT_EQ(body_of(receive(slow)), "<html>home</html>");
+  close(slow);
+  close(silent);
+}
+
+TEST_F(Http, SigtermCallsTheShutdownRoutineAndExitsCleanly) {
+  RunningHost host(dir);
+  ASSERT_NE(host.port(), 0);
+  EXPECT_FALSE(std::filesystem::exists(dir / "SHUTDOWN.TXT"));
+  EXPECT_EQ(host.stop(), 0);
+  EXPECT_EQ(read_whole(dir / "SHUTDOWN.TXT"), "done");
+  EXPECT_FALSE(std::filesystem::exists(dir / "CLEANUP.TXT"));
+}
+
+TEST_F(Http, ADateChangeCallsTheDailyCleanupOnce) {
+  RunningHost host(dir, "2026-12-31 23:59:59");
+  ASSERT_NE(host.port(), 0);
+  for (int waited = 0; waited < patience_ms && !std::filesystem::exists(dir / "CLEANUP.TXT"); waited += 50) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  // Requests still work after the cleanup ran.
+  EXPECT_EQ(body_of(get(host.port(), "/hook/plain")), "<p>plain reply</p>");
+  EXPECT_EQ(host.stop(), 0);
+  EXPECT_EQ(read_whole(dir / "CLEANUP.TXT"), "1");
+}
+
+}  // namespace
