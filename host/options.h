@@ -28,7 +28,8 @@ struct option_file;  // opaque
 // Opens a compiled option file and makes it current (the previous current
 // file is not remembered; use select_option_file for that). A bare name (no
 // "\", "/" or ":") is sought in the directory named by the environment
-// variable MCVPATH, else in the current directory. Paths are DOS paths.
+// variable MCVPATH, and in the current directory when it is not there (or
+// MCVPATH is unset). Paths are DOS paths.
 option_file* open_option_file(const char* name);
 
 // Makes `file` current, remembering the current one for the next reselect.

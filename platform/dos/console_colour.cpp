@@ -6,6 +6,7 @@
 #include <string>
 
 #include "host/dos_path.h"
+#include "host/message_file.h"
 #include "host/options.h"
 #include "platform/dos/console_state.h"
 
@@ -38,8 +39,11 @@ bool choose_console_colour(bool display_colour) {
   struct stat info {};
   if (!path || ::stat(path->c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return display_colour;
   option_file* file = open_option_file(name);
+  // A choice option's text carries its prompt before the value: the value
+  // is its last word (for a one-word text, the whole of it).
   char* setting = option_string(1);
-  bool colour = colour_from_setting(setting != nullptr ? setting : "", display_colour);
+  std::string_view text = setting != nullptr ? setting : "";
+  bool colour = colour_from_setting(text.substr(value_part_offset(text)), display_colour);
   std::free(setting);
   close_option_file(file);
   return colour;

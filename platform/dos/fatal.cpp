@@ -4,6 +4,7 @@
 #include <string>
 
 #include "host/dos_clock.h"
+#include "host/dos_files.h"
 #include "host/fatal.h"
 
 namespace {
@@ -26,7 +27,8 @@ void set_fatal_cleanup(void (*cleanup)()) { fatal_cleanup = cleanup; }
   std::fflush(stderr);
   DosDateTime now = clock_now();
   std::string stamp = date_text(pack_dos_date(now)) + " " + time_text(pack_dos_time(now));
-  if (std::FILE* log = std::fopen("CATASTRO.TXT", "ab")) {
+  // By DOS name, so an existing catastro.txt of any case is the one appended.
+  if (std::FILE* log = open_stream("CATASTRO.TXT", "ab")) {
     std::fprintf(log, "%s: %s\n", stamp.c_str(), text);
     std::fclose(log);
   }

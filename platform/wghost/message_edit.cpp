@@ -1,11 +1,14 @@
 // Editing message files: lookups by name and the rewrite with pending
 // changes.
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "host/dos_files.h"
+#include "host/dos_path.h"
 #include "host/fatal.h"
 #include "host/message_file.h"
 #include "host/text.h"
@@ -116,12 +119,20 @@ std::string directory_part(const std::string& path) {
   return last == std::string::npos ? std::string() : path.substr(0, last + 1);
 }
 
+// True when anything at all stands at the path: a directory or a link of
+// that name must be passed over as surely as a file.
+bool name_taken(const std::string& path) {
+  std::optional<std::string> host = host_path(path);
+  struct stat info;
+  return !host || ::lstat(host->c_str(), &info) == 0;
+}
+
 std::string free_temp_name(const std::string& directory) {
   for (int i = 0; i <= 99; ++i) {
     char name[16];
     std::snprintf(name, sizeof name, "TEMP%04d.$$$", i);
     std::string path = directory + name;
-    if (!file_exists(path.c_str())) return path;
+    if (!name_taken(path)) return path;
   }
   fatal_error("APPLYEM: CAN'T OPEN TEMP FILE");
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "host/dos_files.h"
 #include "host/fatal.h"
 #include "host/options.h"
 #include "platform/wghost/option_bytes.h"
@@ -27,12 +28,18 @@ std::size_t text_size = 16384;
 
 bool is_bare_name(const char* name) { return std::strpbrk(name, "\\/:") == nullptr; }
 
+// A bare name is taken from MCVPATH's directory when it is there, else from
+// the current directory: a program that found its file in the current
+// directory must then open that same file. The MCVPATH path is the one
+// named when the file is in neither place.
 std::string lookup_path(const char* name) {
   const char* directory = std::getenv("MCVPATH");
   if (!is_bare_name(name) || !directory || !*directory) return name;
   std::string path = directory;
   if (path.back() != '\\' && path.back() != '/' && path.back() != ':') path += '\\';
-  return path + name;
+  path += name;
+  if (!file_exists(path.c_str()) && file_exists(name)) return name;
+  return path;
 }
 
 [[noreturn]] void option_fault(const std::string& before, int n, const std::string& after) {

@@ -1,5 +1,8 @@
 // The ANSI sequences the programs' usage screens and the host's console
 // output use.
+#include <iterator>
+#include <random>
+
 #include "tests/console/console_fixture.h"
 
 namespace {
@@ -78,6 +81,38 @@ TEST_F(ConsoleTest, SequencesSplitAcrossCallsAndUnknownOnesAreSwallowed) {
 TEST_F(ConsoleTest, PlainOutputLeavesTheSequencesOut) {
   console_printf("\x1b[2J\x1b[1;32m  Crawlmar \x1b[33m%s\n\x1b[0mdone\n", "V1.00");
   EXPECT_EQ(captured, "  Crawlmar V1.00\ndone\n");
+}
+
+}  // namespace
+
+namespace {
+
+// Random runs of sequence bytes, control bytes and text, fed in pieces: the
+// cursor stays on the screen, every cell written in monochrome carries a
+// mapped attribute, and no escape byte reaches the plain output.
+TEST_F(ConsoleTest, RandomSequencesKeepTheScreenSound) {
+  const std::string pieces[] = {"\x1b", "[", ";", "0", "1", "5", "22", "37", "47", "99999",
+                                "?", "m", "H", "f", "J", "2J", "K", "A", "B", "C", "D", "\n",
+                                "\r", "\b", "\t", "x", "\xDB", "\x07"};
+  std::mt19937 random(3);
+  start(false);
+  set_output_region(3, 20);
+  for (int round = 0; round < 3000; ++round) {
+    std::string text;
+    for (int i = std::uniform_int_distribution<int>(1, 10)(random); i > 0; --i)
+      text += pieces[std::uniform_int_distribution<std::size_t>(0, std::size(pieces) - 1)(random)];
+    console_print(text.c_str());
+    ASSERT_GE(cursor_column(), 0);
+    ASSERT_LE(cursor_column(), screen_columns - 1);
+    ASSERT_GE(cursor_row(), 0);
+    ASSERT_LE(cursor_row(), screen_rows - 1);
+    ASSERT_EQ(current_attribute(), monochrome_attribute(current_attribute()));
+  }
+  for (int row = 0; row < screen_rows; ++row)
+    for (int column = 0; column < screen_columns; ++column)
+      ASSERT_EQ(screen_attribute(column, row), monochrome_attribute(screen_attribute(column, row)))
+          << column << "," << row;
+  EXPECT_EQ(captured.find('\x1b'), std::string::npos);
 }
 
 }  // namespace

@@ -72,13 +72,13 @@ TEST(ColourSetting, OptionOneDecides) {
 namespace {
 
 // The host's console settings, compiled as the host compiles them.
-std::string compiled_settings(const std::string& option_one) {
+std::string compiled_settings(const std::string& option_one, const std::string& type) {
   std::string directory = std::filesystem::temp_directory_path() /
                           ("console_settings_" + std::to_string(::getpid()));
   std::filesystem::create_directories(directory);
   std::string source = directory + "/BBSMAJOR.MSG";
   std::string target = directory + "/BBSMAJOR.MCV";
-  std::ofstream(source, std::ios::binary) << "DSPMODE {" << option_one << "} T Display\n";
+  std::ofstream(source, std::ios::binary) << "DSPMODE {" << option_one << "} " << type << " Display\n";
   compile_message_file(source.c_str(), target.c_str());
   std::ifstream in(target, std::ios::binary);
   std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -89,14 +89,19 @@ std::string compiled_settings(const std::string& option_one) {
 TEST(ColourSetting, SettingsFileInTheWorkingDirectoryDecides) {
   struct Case {
     const char* option;
+    const char* type;
     const char* file_name;
     const char* shown;
-  } cases[] = {{"COLOR", "bbsmajor.mcv", "colour\n"},
-               {"COLOR", "BBSMAJOR.MCV", "colour\n"},
-               {"AUTO", "bbsmajor.mcv", "monochrome\n"},  // a pipe is no colour display
-               {"MONO", "bbsmajor.mcv", "monochrome\n"}};
+  } cases[] = {{"COLOR", "T", "bbsmajor.mcv", "colour\n"},
+               {"COLOR", "T", "BBSMAJOR.MCV", "colour\n"},
+               {"AUTO", "T", "bbsmajor.mcv", "monochrome\n"},  // a pipe is no colour display
+               {"MONO", "T", "bbsmajor.mcv", "monochrome\n"},
+               // A choice option: its prompt stands before the value.
+               {"Console display: COLOR", "E AUTO COLOR MONO", "bbsmajor.mcv", "colour\n"},
+               {"Console display: MONO", "E AUTO COLOR MONO", "bbsmajor.mcv", "monochrome\n"}};
   for (const Case& c : cases) {
-    ChildResult child = run_child_on_pipes("colour", "", {{c.file_name, compiled_settings(c.option)}});
+    ChildResult child =
+        run_child_on_pipes("colour", "", {{c.file_name, compiled_settings(c.option, c.type)}});
     EXPECT_EQ(child.output, c.shown) << c.option << " in " << c.file_name;
   }
 }

@@ -15,6 +15,8 @@ const char* const stamp = "[0-9][0-9]-[A-Z][A-Z][A-Z]-[0-9][0-9] [0-9][0-9]:[0-9
 
 TEST(FatalError, ShowsLogsAndExits90) {
   TempDir dir;
+  // A log already there under another case is the one DOS would append to.
+  dir.write("catastro.txt", "earlier\n");
   EXPECT_EXIT(
       {
         set_fatal_cleanup(cleanup_routine);
@@ -24,8 +26,9 @@ TEST(FatalError, ShowsLogsAndExits90) {
   EXPECT_EXIT(out_of_memory(), testing::ExitedWithCode(90),
               "^There is not enough memory to continue\\.");
 
-  std::string log = read_whole(dir / "CATASTRO.TXT");
-  std::regex expected(std::string(stamp) + ": CANNOT FIND \"100% %s\\.MCV\"\n" + stamp +
+  EXPECT_FALSE(std::filesystem::exists(dir / "CATASTRO.TXT"));
+  std::string log = read_whole(dir / "catastro.txt");
+  std::regex expected("earlier\n" + std::string(stamp) + ": CANNOT FIND \"100% %s\\.MCV\"\n" + stamp +
                       ": There is not enough memory to continue\\.\n");
   EXPECT_TRUE(std::regex_match(log, expected)) << log;
 }

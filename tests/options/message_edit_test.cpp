@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <random>
 
 #include "host/message_file.h"
 #include "tests/options/scratch.h"
@@ -90,6 +91,39 @@ TEST_F(EditTest, LookupsReadWithTheirLimits) {
   EXPECT_EQ(find_option_value("L.MSG", "NUM")->size(), 199u);
   EXPECT_EQ(find_option_text("L.MSG", "missing"), std::nullopt);
   EXPECT_EQ(find_option_text("NOFILE.MSG", "BIG"), std::nullopt);
+}
+
+TEST_F(EditTest, TempNamesInUseArePassedOver) {
+  write_file("QS_WWW.MSG", "X {a} T\n");
+  std::filesystem::create_directory("TEMP0000.$$$");
+  write_file("temp0001.$$$", "mine");
+  setcnf("X", "b");
+  applyem("QS_WWW.MSG");
+  EXPECT_EQ(find_option_text("QS_WWW.MSG", "X"), "b");
+  EXPECT_TRUE(std::filesystem::is_directory("TEMP0000.$$$"));
+  EXPECT_EQ(read_file("temp0001.$$$"), "mine");
+  EXPECT_FALSE(std::filesystem::exists("TEMP0002.$$$"));
+}
+
+// Whatever a first-language text holds, a rewrite writes it so that it
+// reads back the same, and leaves the other language's text alone.
+TEST_F(EditTest, RandomTextsSurviveARewrite) {
+  std::mt19937 random(31);
+  const std::string alphabet = "}~]|{,\n\x01N'a ";
+  for (int round = 0; round < 200; ++round) {
+    std::string text;
+    for (int i = std::uniform_int_distribution<int>(0, 24)(random); i > 0; --i)
+      text += alphabet[std::uniform_int_distribution<std::size_t>(0, alphabet.size() - 1)(random)];
+    write_file("R.MSG", "Head\r\n\r\nT1 {old},{s~}econd~~} T Text\r\n\r\nT2 {x} T\n");
+    setcnf("T1", text.c_str());
+    applyem("R.MSG");
+    auto c = read_message_file("R.MSG", {std::string::npos, 2});
+    ASSERT_TRUE(c.has_value());
+    ASSERT_EQ(c->blocks.size(), 2u);
+    ASSERT_EQ(c->blocks[0].text, text);
+    ASSERT_EQ(c->blocks[0].other_languages.at(0), "s}econd~");
+    ASSERT_EQ(c->blocks[1].text, "x");
+  }
 }
 
 TEST_F(EditTest, UnreadableFileIsLeftAlone) {

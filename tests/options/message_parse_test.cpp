@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <random>
+
 #include "host/message_file.h"
 #include "tests/options/scratch.h"
 
@@ -136,6 +139,38 @@ TEST_F(ParseTest, CutFilesParseOrStopCleanly) {
   for (std::size_t cut = 0; cut <= file.size(); cut += 2) {
     child_result r = run_child([&] { parse_message_text(file.substr(0, cut), {8, 3}); });
     EXPECT_TRUE(r.exit_code == 0 || r.exit_code == 90) << cut << ": " << r.err;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Random files made of the bytes that carry the structure: each parses or
+// stops with one of the reader's own texts, and never hangs or faults.
+TEST_F(ParseTest, RandomFilesParseOrStopWithAFormatText) {
+  const std::string pieces[] = {"{", "}", "~", ",", " ", "\r\n", "\n", "NAME", "ABCDEFGHIJ",
+                                "T", "(", ")", "\x01", "x", "~}", ",{", "\x1a"};
+  const char* const texts[] = {"Option name \"", "After \"", "There are more than ",
+                               "The alternate language versions of "};
+  std::mt19937 random(7);
+  for (int round = 0; round < 150; ++round) {
+    std::string file;
+    for (int i = std::uniform_int_distribution<int>(0, 40)(random); i > 0; --i)
+      file += pieces[std::uniform_int_distribution<std::size_t>(0, std::size(pieces) - 1)(random)];
+    const int languages = round % 3;
+    child_result r = run_child([&] {
+      message_contents c = parse_message_text(file, {5, languages});
+      for (const message_block& block : c.blocks) {
+        if (block.name.size() > 8 || block.text.size() > 5) std::_Exit(1);
+        option_type_letter(block.rest_of_line);
+        value_part_offset(block.text);
+      }
+    });
+    bool known_text = false;
+    for (const char* text : texts) known_text = known_text || r.err.rfind(text, 0) == 0;
+    EXPECT_TRUE(r.exit_code == 0 || (r.exit_code == 90 && known_text))
+        << testing::PrintToString(file) << " -> " << r.exit_code << " " << r.err;
   }
 }
 

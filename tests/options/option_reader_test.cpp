@@ -2,9 +2,13 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
+#include <random>
+#include <vector>
 
 #include "host/message_file.h"
 #include "host/options.h"
+#include "platform/wghost/option_format.h"
 #include "tests/options/scratch.h"
 
 namespace {
@@ -68,19 +72,31 @@ TEST_F(ReaderTest, TextBufferSizeCuts) {
   close_option_file(file);
 }
 
-TEST_F(ReaderTest, BareNamesAreSoughtInMcvPath) {
+TEST_F(ReaderTest, BareNamesAreSoughtInMcvPathThenHere) {
   std::filesystem::create_directory("opts");
   write_file("opts/OTHER.MSG", "ONLY {Only: 42} N 1 99\n");
   compile_message_file("opts/OTHER.MSG", "opts/OTHER.MCV");
+  // The same name in both places: MCVPATH's copy wins.
+  write_file("opts/SAMPLE.MSG", "ONLY {Only: 7} N 1 99\n");
+  compile_message_file("opts/SAMPLE.MSG", "opts/SAMPLE.MCV");
+  write_file("HERE.MSG", "ONLY {Only: 5} N 1 99\n");
+  compile_message_file("HERE.MSG", "HERE.MCV");
   setenv("MCVPATH", "opts", 1);
-  option_file* other = open_option_file("other.mcv");
-  EXPECT_EQ(option_number(1, 1, 99), 42);
-  close_option_file(other);
-  // A name with a directory part ignores MCVPATH.
-  option_file* here = open_option_file(".\\SAMPLE.MCV");
-  EXPECT_EQ(option_number(2, 2, 30), 3);
-  close_option_file(here);
-  expect_fatal([] { open_option_file("SAMPLE.MCV"); }, "CANNOT FIND \"opts\\SAMPLE.MCV\"");
+  struct {
+    const char* name;
+    int option, value;
+  } cases[] = {
+      {"other.mcv", 1, 42},     // only in MCVPATH
+      {"SAMPLE.MCV", 1, 7},     // in both
+      {"here.mcv", 1, 5},       // only here: as the program that looked here expects
+      {".\\SAMPLE.MCV", 2, 3},  // a directory part ignores MCVPATH
+  };
+  for (auto& c : cases) {
+    option_file* file = open_option_file(c.name);
+    EXPECT_EQ(option_number(c.option, 0, 99), c.value) << c.name;
+    close_option_file(file);
+  }
+  expect_fatal([] { open_option_file("NONE.MCV"); }, "CANNOT FIND \"opts\\NONE.MCV\"");
   unsetenv("MCVPATH");
 }
 
@@ -153,6 +169,35 @@ TEST_F(ReaderTest, OpenErrorsAreFatal) {
   }
 }
 
+// Damaged option files: random byte changes, cuts and insertions of a good
+// file are refused or decoded into options that stay within their texts.
+TEST_F(ReaderTest, RandomlyDamagedFilesNeverDecodeOutOfBounds) {
+  const std::string good = read_file("SAMPLE.MCV");
+  ASSERT_TRUE(decode_option_file(good).has_value());
+  std::mt19937 random(11);
+  auto pick = [&](std::size_t high) { return std::uniform_int_distribution<std::size_t>(0, high)(random); };
+  const char interesting[] = {'\0', '\x01', '\x08', '\x09', '\x7F', '\xFF'};
+  for (int round = 0; round < 3000; ++round) {
+    std::string bytes = good;
+    for (std::size_t changes = 1 + pick(3); changes > 0; --changes) {
+      const std::size_t at = pick(bytes.size() - 1);
+      switch (pick(3)) {
+        case 0: bytes[at] = interesting[pick(std::size(interesting) - 1)]; break;
+        case 1: bytes[at] = static_cast<char>(pick(255)); break;
+        case 2: bytes.insert(at, 1, static_cast<char>(pick(255))); break;
+        default: bytes.erase(at, 1 + pick(4)); break;
+      }
+      if (bytes.empty()) break;
+    }
+    auto options = decode_option_file(bytes);
+    if (!options) continue;
+    for (const compiled_option& o : *options) {
+      ASSERT_LE(o.name.size(), 8u);
+      ASSERT_LE(o.value_offset, o.text.size());
+    }
+  }
+}
+
 TEST(StripAnsi, RemovesEscapeSequences) {
   struct {
     const char* in;
@@ -169,6 +214,18 @@ TEST(StripAnsi, RemovesEscapeSequences) {
     std::string text = c.in;
     strip_ansi(text.data());
     EXPECT_STREQ(text.c_str(), c.out) << c.in;
+  }
+  // Random runs of sequence bytes: no escape is left, nothing read past the end.
+  std::mt19937 random(5);
+  const std::string alphabet = "\x1b[;0123m?Hx\n";
+  for (int round = 0; round < 2000; ++round) {
+    std::string text;
+    for (int i = std::uniform_int_distribution<int>(0, 12)(random); i > 0; --i)
+      text += alphabet[std::uniform_int_distribution<std::size_t>(0, alphabet.size() - 1)(random)];
+    std::vector<char> buffer(text.begin(), text.end());
+    buffer.push_back('\0');
+    strip_ansi(buffer.data());
+    ASSERT_EQ(std::string(buffer.data()).find('\x1b'), std::string::npos) << testing::PrintToString(text);
   }
 }
 

@@ -6,10 +6,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <regex>
 #include <sstream>
 #include <string>
 
@@ -79,6 +81,11 @@ inline void expect_fatal(const std::function<void()>& body, const std::string& m
   child_result r = run_child(body);
   EXPECT_EQ(r.exit_code, 90) << message;
   EXPECT_EQ(r.err, message + "\n");
+  // One entry: "DD-MON-YY HH:MM:SS: message".
   std::string log = read_file("CATASTRO.TXT");
-  EXPECT_NE(log.find(": " + message + "\n"), std::string::npos) << log;
+  const std::size_t stamp_length = 18;
+  EXPECT_TRUE(std::regex_match(log.substr(0, stamp_length),
+                               std::regex("[0-9]{2}-[A-Z]{3}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}")))
+      << log;
+  EXPECT_EQ(log.substr(std::min(log.size(), stamp_length)), ": " + message + "\n");
 }
