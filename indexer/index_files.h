@@ -1,0 +1,37 @@
+// The indexer's work on the three index files: opening them (created when
+// missing), removing a page, finishing a page, and the clean-up after a run
+// that was killed.
+//
+// A page's changes (keywords, page record, deletions) are marked whole with
+// commit_page, the only place where the record manager may commit; keyword
+// records are committed before page records, so a page record never outlives
+// a crash without its keywords, and remove_orphan_keywords removes the
+// keywords of a page whose record was lost.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// Creates each file that does not exist, then opens the keyword, page and
+// domain file in that order. Paths are DOS paths.
+void open_index_files(const std::string& keyword_path, const std::string& page_path,
+                      const std::string& domain_path);
+void close_index_files();
+
+// Removes the keyword records whose page number is above the highest page
+// number in the page file (every one when the page file is empty).
+void remove_orphan_keywords();
+
+// Removes a page's record and all its keyword records; status Keyword shows
+// each keyword as it goes.
+void delete_page_references(std::uint32_t page_number);
+
+// Marks the end of one page's changes.
+void commit_page();
+
+// The page number a new page gets: the highest one plus 1, 0 for none.
+std::uint32_t next_page_number();
+
+// The site's number, giving it a domain record (the highest number plus 1,
+// 1 for the first) when it has none.
+std::uint32_t site_number_of(const std::string& site_url);

@@ -1,0 +1,172 @@
+// The order of a run: command line, option file, status screen, options,
+// index files, sweep, walk, closing screen and log lines.
+#include "indexer/indexer_run.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <optional>
+#include <string>
+
+#include "common/replace.h"
+#include "host/console.h"
+#include "host/dos_files.h"
+#include "host/fatal.h"
+#include "host/options.h"
+#include "host/text.h"
+#include "indexer/index_files.h"
+#include "indexer/run_log.h"
+#include "indexer/run_state.h"
+#include "indexer/status_screen.h"
+#include "indexer/sweep.h"
+#include "indexer/time_limit.h"
+#include "indexer/walk.h"
+
+namespace {
+
+constexpr const char* credit_line = "Keyword search for the BBS web site";
+constexpr std::size_t longest_setting = 119;
+
+struct CommandLine {
+  std::string server_path;
+  std::string domain;
+  char server_drive = 0;  // 0: the first form
+};
+
+bool ends_with_separator(const std::string& text) {
+  return !text.empty() && (text.back() == '\\' || text.back() == '/');
+}
+
+bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+// The two forms, or nothing for a command line that gets the usage screen:
+// besides a wrong count or a trailing separator, a first argument that is not
+// a full path ("C:\..."), and a path or domain too long to be kept whole.
+std::optional<CommandLine> read_command_line(int argc, char** argv) {
+  if (argc != 3 && argc != 4) return std::nullopt;
+  CommandLine line{argv[1], argv[2], argc == 4 ? argv[3][0] : '\0'};
+  if (ends_with_separator(line.server_path) || ends_with_separator(line.domain)) return std::nullopt;
+  const std::string& path = line.server_path;
+  if (path.size() < 3 || !is_letter(path[0]) || path[1] != ':' || (path[2] != '\\' && path[2] != '/'))
+    return std::nullopt;
+  if (argc == 4 && !is_letter(line.server_drive)) return std::nullopt;
+  if (path.size() > longest_setting || line.domain.size() > longest_setting) return std::nullopt;
+  return line;
+}
+
+// The program's own file name: after the last separator, else after ":".
+std::string program_name(const char* argv0) {
+  std::string name(argv0);
+  std::size_t cut = name.find_last_of("\\/");
+  if (cut == std::string::npos) cut = name.rfind(':');
+  return cut == std::string::npos ? name : name.substr(cut + 1);
+}
+
+void show_usage(const char* argv0) {
+  std::string name = program_name(argv0);
+  const char* program = name.c_str();
+  clear_screen(0x07);
+  move_cursor(0, 0);
+  console_printf("\x1b[2J\x1b[1;32m                             Crawlmar \x1b[33m%s\n", indexer_version);
+  console_printf("\x1b[32m%s\n\n", credit_line);
+  console_printf("\x1b[34mUsage:          \x1b[37m%s <ServerPath> <Domain>\n", program);
+  console_printf("\x1b[34mExample:        \x1b[37m%s C:\\WGSERV\\WEBPAGES www.mybbs.example\n", program);
+  console_print("\x1b[32m\n\nOr\n\n");
+  console_printf("\x1b[34mUsage:          \x1b[37m%s <LocalPath> <Domain> <ServerDrive>\n", program);
+  console_printf("\x1b[34mExample:        \x1b[37m%s O:\\WGSERV\\WEBPAGES www.mybbs.example O:\n",
+                 program);
+  log_line("Wrong Command Line");
+}
+
+std::string upper_text(std::string text) {
+  for (char& c : text) c = upper_char(c);
+  return text;
+}
+
+// A text option as the filters use it: ANSI sequences removed, line breaks
+// turned into blanks.
+std::string text_option(int number) {
+  char* text = option_string(number);
+  strip_ansi(text);
+  std::size_t size = std::strlen(text) + 1;
+  replace_all(text, size, "\n", " ");
+  replace_all(text, size, "\r", " ");
+  std::string kept(text);
+  std::free(text);
+  return kept;
+}
+
+// Options in the order 3, 4, 7, 8, 9, 10, 5, 6; returns the data directory.
+std::string read_options() {
+  bool accelerated = option_yes_no(3);
+  char* directory = option_string(4);
+  std::string data_directory(directory);
+  std::free(directory);
+  if (!data_directory.empty() && data_directory.back() == '\\') data_directory.pop_back();
+  indexer.indexed_extensions = extension_entries(text_option(7));
+  indexer.excluded_words = SpaceLedText(upper_text(text_option(8)));
+  indexer.excluded_file_names = SpaceLedText(upper_text(text_option(9)));
+  indexer.excluded_directories = directory_entries(upper_text(text_option(10)));
+  indexer.minimum_word_length = option_number(5, 2, 30);
+  start_time_limit(option_number(6, 5, 360));
+  keyed_open_mode(accelerated ? -1 : 0);
+  return data_directory;
+}
+
+void index_the_tree(const CommandLine& line, option_file* options) {
+  show_status_screen(indexer_version);
+  indexer.domain = line.domain;
+  for (char& c : indexer.domain) c = c == '\\' ? '/' : lower_char(c);
+  std::string data_directory = read_options();
+  indexer.server_path = upper_text(line.server_path);
+  indexer.local_drive = indexer.server_path[0];
+  indexer.server_drive = upper_char(line.server_drive != 0 ? line.server_drive : indexer.server_path[0]);
+
+  // The second form runs on another machine: the index lies where it runs.
+  std::string prefix = line.server_drive != 0 ? "" : data_directory + "\\";
+  open_index_files(prefix + "QS_WWWK.DAT", prefix + "QS_WWWP.DAT", prefix + "QS_WWWD.DAT");
+  remove_orphan_keywords();
+  sweep_stale_pages();
+  scan_directory(indexer.server_path.c_str());
+
+  clear_screen(0x0A);
+  move_cursor(0, 0);
+  console_printf("\nCrawlmar %s\n", indexer_version);
+  console_printf("%s\n", credit_line);
+  close_option_file(options);
+  close_index_files();
+}
+
+}  // namespace
+
+int run_indexer(int argc, char** argv) {
+  // Every allocation failure ends the run with the host's report.
+  std::set_new_handler([] { out_of_memory(); });
+  console_start();
+  hide_cursor();
+  log_line("Start");
+  std::optional<CommandLine> line = read_command_line(argc, argv);
+  if (!line) {
+    show_usage(argc > 0 ? argv[0] : "indexer");
+  } else {
+    const char* option_path = "\\WGSERV\\QS_WWW.MCV";
+    if (!file_exists(option_path)) option_path = "QS_WWW.MCV";
+    if (!file_exists(option_path)) {
+      console_print("\nCan't find \\WGSERV\\QS_WWW.MCV or QS_WWW.MCV!\n");
+      log_line("Can't find \\WGSERV\\QS_WWW.MCV or QS_WWW.MCV!");
+      show_cursor();
+      return 0;
+    }
+    set_option_text_size(16384);
+    index_the_tree(*line, open_option_file(option_path));
+  }
+  show_cursor();
+  if (esc_pressed())
+    log_line("ESC pressed");
+  else if (time_left() <= 0)
+    log_line("Max Time Spend");
+  else
+    log_line("All Done");
+  log_line("End");
+  return 0;
+}

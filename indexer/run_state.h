@@ -1,0 +1,28 @@
+// The indexer's run: its settings, fixed before the first file is touched,
+// and the three open index files. One run per process at a time; the run
+// code reads this flat state directly.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "index/keyed_file.h"
+#include "indexer/filters.h"
+
+struct IndexerRun {
+  std::string server_path;  // upper case: root of the walk and of the path split
+  std::string domain;       // lower case, slashes
+  char local_drive = 'C';   // the tree is read from this drive
+  char server_drive = 'C';  // stored paths carry this one
+  int minimum_word_length = 2;
+  std::vector<std::string> indexed_extensions;   // option 7
+  SpaceLedText excluded_words;                   // option 8
+  SpaceLedText excluded_file_names;              // option 9
+  std::vector<std::string> excluded_directories;  // option 10
+
+  keyed_file* keyword_file = nullptr;
+  keyed_file* page_file = nullptr;
+  keyed_file* domain_file = nullptr;
+};
+
+extern IndexerRun indexer;

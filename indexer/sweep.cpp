@@ -1,0 +1,128 @@
+// Stale-page sweep and subtree removal.
+#include "indexer/sweep.h"
+
+#include <string>
+#include <vector>
+
+#include "host/dos_files.h"
+#include "host/text.h"
+#include "index/records.h"
+#include "indexer/filters.h"
+#include "indexer/index_files.h"
+#include "indexer/run_state.h"
+#include "indexer/status_screen.h"
+#include "indexer/time_limit.h"
+
+namespace {
+
+constexpr const char* no_search_flag = "\\NOSEARCH.FLG";
+
+std::string field(const PageDat& page, int offset) {
+  return std::string(get_text(page.data(), offset, pagedat::text_width));
+}
+
+// Positions of the page records in location order, taken before anything is
+// deleted: a record deleted meanwhile is no longer found at its position.
+std::vector<std::uint32_t> page_positions() {
+  std::vector<std::uint32_t> positions;
+  if (!query_key(nullptr, pagedat::key_location, key_query::first)) return positions;
+  do positions.push_back(record_position());
+  while (query_step());
+  return positions;
+}
+
+// Pages come in location order, so the pages of one directory follow each
+// other: its flag is looked for once for all of them.
+struct FlagCache {
+  std::string directory;
+  bool flagged = false;
+
+  bool has_flag(std::string_view of_directory) {
+    if (directory != of_directory) {
+      directory.assign(of_directory);
+      flagged = file_exists((directory + no_search_flag).c_str());
+    }
+    return flagged;
+  }
+};
+
+void check_page(const PageDat& page, FlagCache& flags) {
+  status_action("Checking for deleted/excluded pages...");
+  std::string file_name = field(page, pagedat::file_name);
+  // The whole path, never cut: a cut path names no file.
+  std::string path = field(page, pagedat::dos_directory) + file_name;
+  for (char& c : path) c = c == '/' ? '\\' : upper_char(c);
+  path[0] = indexer.local_drive;
+  status_path(path.c_str());
+  status_url((field(page, pagedat::site_url) + file_name).c_str());
+  status_title(field(page, pagedat::title).c_str());
+
+  std::uint32_t page_number = get_u32(page.data(), pagedat::page_number);
+  if (!file_exists(path.c_str())) {
+    status_action("Deleting Page References...");
+    delete_page_references(page_number);
+    return;
+  }
+  if (flags.has_flag(directory_part(path))) {
+    status_action("Deleting Page References (With Subdirs)...");
+    delete_subtree_references(page_number);
+    return;
+  }
+  path[0] = indexer.server_drive;
+  if (!has_indexed_extension(file_name.c_str(), indexer.indexed_extensions) ||
+      !file_name_allowed(file_name.c_str(), indexer.excluded_file_names) ||
+      !directory_allowed(path.c_str(), indexer.excluded_directories)) {
+    status_action("Deleting Page References...");
+    delete_page_references(page_number);
+  }
+}
+
+}  // namespace
+
+void sweep_stale_pages() {
+  select_keyed_file(indexer.page_file);
+  PageDat page{};
+  FlagCache flags;
+  for (std::uint32_t position : page_positions()) {
+    if (!read_at_position(page.data(), position, pagedat::key_location)) continue;
+    check_page(page, flags);
+    commit_page();
+    if (time_left() <= 0) break;
+  }
+  reselect_keyed_file();
+  clear_status();
+}
+
+void delete_subtree_references(std::uint32_t page_number) {
+  select_keyed_file(indexer.page_file);
+  PageDat page{};
+  std::uint8_t number[4];
+  put_u32(number, 0, page_number);
+  // Without the page there is no directory: an empty key would match all.
+  if (!qeqbtv(number, pagedat::key_page)) {
+    reselect_keyed_file();
+    return;
+  }
+  read_at_position(page.data(), record_position(), pagedat::key_page);
+  delete_page_references(page_number);
+
+  std::string directory = field(page, pagedat::dos_directory);
+  directory[0] = indexer.server_drive;
+  std::string below(directory_part(field(page, pagedat::file_name)));
+  std::vector<std::uint8_t> key(2 * pagedat::text_width, 0);
+  put_text(key.data(), 0, pagedat::text_width, directory);
+  put_text(key.data(), pagedat::text_width, pagedat::text_width, below);
+
+  while (qgtbtv(key.data(), pagedat::key_location)) {
+    read_at_position(page.data(), record_position(), pagedat::key_location);
+    std::string file_name = field(page, pagedat::file_name);
+    if (!begins_with(field(page, pagedat::dos_directory).c_str(), directory.c_str()) ||
+        !begins_with(file_name.c_str(), below.c_str()))
+      break;
+    status_path((field(page, pagedat::dos_directory) + file_name).c_str());
+    status_url((field(page, pagedat::site_url) + file_name).c_str());
+    status_title(field(page, pagedat::title).c_str());
+    delete_page_references(get_u32(page.data(), pagedat::page_number));
+  }
+  reselect_keyed_file();
+}

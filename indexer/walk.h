@@ -1,0 +1,11 @@
+// The depth-first walk of the web-page tree: every file that passes the
+// filters goes to index_page, directory by directory, entries in the order
+// the directory search gives them (sorted names), so a run is reproducible.
+#pragma once
+
+// Walks one directory (a DOS path) and everything below it. A directory
+// holding NOSEARCH.FLG is left out with all below it. A directory whose path
+// is longer than 120 characters is skipped with a log line, and the walk goes
+// on with the rest. Stops between entries when the time is up or ESC was
+// pressed.
+void scan_directory(const char* directory);

@@ -1,0 +1,72 @@
+// A temp directory that is drive C: a web tree under \WEB, the option file in
+// \RUN (where the indexer runs), the index in \DATA. The indexer runs as a
+// child process, so each run has its own clock, keyboard and console.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+struct IndexerOutput {
+  int exit_status = -1;
+  std::string stdout_text;
+  std::vector<std::string> log;  // the texts of the log lines, date and time removed
+};
+
+struct StoredPage {
+  std::uint32_t number = 0;
+  std::string site_url, dos_directory, file_name, title;
+  std::string excerpt;  // the 320 bytes as stored
+  std::uint16_t date = 0, time = 0;
+  std::uint32_t size = 0;
+};
+
+struct StoredKeyword {
+  std::uint32_t page_number;
+  std::string keyword;
+  std::uint32_t site_number;
+};
+
+class IndexerFixture : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Writes a file below the temp root ("web/a.htm"), directories made.
+  void write(const std::string& relative, const std::string& bytes);
+  void remove(const std::string& relative);
+  // Sets the file's modification time to a fixed instant plus `seconds`.
+  void stamp(const std::string& relative, int seconds);
+  // The option file with options 3..10 (defaults below, replaced by `changed`).
+  void write_options(const std::map<int, std::string>& changed = {});
+
+  // Runs the indexer in \RUN with these arguments (after the program name).
+  IndexerOutput run(const std::vector<std::string>& arguments = {"C:\\WEB", "bbs.example"},
+                    const std::string& keys = "", const std::string& clock = "");
+  // Starts the default run and kills it (SIGKILL) after `milliseconds`.
+  void run_killed_after(int milliseconds);
+
+  // Everything a search could see of the index, without page and site
+  // numbers: per page location its site, title, excerpt, file data and words.
+  std::map<std::string, std::string> contents(const std::string& directory = "data");
+
+  // The index as stored, read through the record API. Index files default
+  // to \DATA.
+  std::vector<StoredPage> pages(const std::string& directory = "data");
+  std::vector<StoredKeyword> keywords(const std::string& directory = "data");
+  std::map<std::string, std::uint32_t> sites(const std::string& directory = "data");
+  // The page stored for a full DOS path (dos_directory + file_name), and its
+  // keywords, sorted.
+  const StoredPage* page_named(const std::vector<StoredPage>& all, const std::string& path);
+  std::set<std::string> words_of(const std::string& path, const std::string& directory = "data");
+
+  std::filesystem::path root;
+
+ private:
+  int start(const std::vector<std::string>& arguments, const std::string& clock);
+};
