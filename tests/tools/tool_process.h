@@ -1,0 +1,96 @@
+// Test support for the command-line tools: a fresh working directory per
+// test, file helpers, and running a tool binary as a child process.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+class ToolDir : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/qs_tools_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    previous_ = std::filesystem::current_path();
+    std::filesystem::current_path(dir_);
+  }
+  void TearDown() override {
+    std::filesystem::current_path(previous_);
+    std::filesystem::remove_all(dir_);
+  }
+  std::filesystem::path dir_;
+  std::filesystem::path previous_;
+};
+
+inline void write_file(const std::string& path, const std::string& bytes) {
+  std::filesystem::path p(path);
+  if (p.has_parent_path()) std::filesystem::create_directories(p.parent_path());
+  std::ofstream out(path, std::ios::binary);
+  out << bytes;
+}
+
+inline std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+inline bool exists(const std::string& path) { return std::filesystem::exists(path); }
+
+inline std::string shipped(const std::string& name) {
+  return read_file(std::string(QS_SOURCE_DIR) + "/dist/" + name);
+}
+
+inline std::string tool_path(const std::string& name) { return std::string(QS_BIN_DIR) + "/" + name; }
+
+struct tool_result {
+  int exit_code = -1;
+  std::string output;  // standard output and standard error
+};
+
+// Starts a tool in the current directory with standard input from /dev/null
+// and its output into fd; returns its pid.
+inline pid_t start_tool(const std::string& name, const std::vector<std::string>& args, int out_fd) {
+  std::string path = tool_path(name);
+  pid_t pid = fork();
+  if (pid == 0) {
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(path.c_str()));
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    dup2(out_fd, 1);
+    dup2(out_fd, 2);
+    FILE* null_in = std::freopen("/dev/null", "r", stdin);
+    (void)null_in;
+    setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+    execv(path.c_str(), argv.data());
+    _exit(127);
+  }
+  return pid;
+}
+
+inline tool_result run_tool(const std::string& name, const std::vector<std::string>& args) {
+  int fds[2];
+  if (pipe(fds) != 0) return {};
+  pid_t pid = start_tool(name, args, fds[1]);
+  close(fds[1]);
+  tool_result result;
+  char buffer[4096];
+  ssize_t n;
+  while ((n = read(fds[0], buffer, sizeof buffer)) > 0) result.output.append(buffer, n);
+  close(fds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return result;
+}
