@@ -1,0 +1,29 @@
+// HTML escaping of values that come from a request (keyword, site, request
+// URL, the stored last search word) before they are put into a page, so that
+// a decoded "%3Cscript%3E" is shown as text and never becomes markup.
+//
+// The five characters & < > " ' become &amp; &lt; &gt; &quot; &#39;; every
+// other byte is copied. A result that does not fit is cut before the
+// character that would overflow, never inside an entity.
+#pragma once
+
+#include <cstddef>
+
+namespace qs {
+
+// Appends the first `length` characters of text to out, which holds `used`
+// characters in a buffer of `size` bytes, escaped when `escape` is set and
+// copied as they are otherwise; keeps out zero-terminated. Returns the new
+// length; when it is less than all would need, the text was cut.
+// REQUIRES: used < size; text does not overlap out.
+std::size_t append_html(char* out, std::size_t used, std::size_t size, const char* text, std::size_t length,
+                        bool escape);
+
+// The escaped text into out (size bytes, zero-terminated); returns out.
+// REQUIRES: size >= 1; text and out do not overlap.
+char* escape_html(const char* text, char* out, std::size_t size);
+
+// The escaped text in the next ring_format buffer (cut to 239 characters).
+char* escaped_text(const char* text);
+
+}  // namespace qs

@@ -1,0 +1,40 @@
+// The result page writer: a search's answer assembled from the template
+// texts of its set in the channel's page file, then served.
+//
+// The search calls create_page_file once it has passed the keyword and site
+// checks, write_page_header before its first hit, write_hit_line for every
+// hit (page_record and keyword_record hold it), and finish_page at the end.
+// Template texts come from the module's option file, which the search keeps
+// selected while the page is written; their text variables are expanded at
+// the moment each text is written.
+#pragma once
+
+namespace qs {
+
+// Put in place of the first "</body>" of a start page and of the footer,
+// end and no-hits texts.
+extern const char credit_footer[];
+// The last bytes of every result page.
+extern const char credit_comment[];
+
+// Creates (or empties) the current channel's page file. False when it cannot
+// be created: the search gives up and the request is passed on.
+bool create_page_file();
+
+// WWWHDR and WWWLIN of the template set, printed as expanded.
+void write_page_header(int set);
+void write_hit_line(int set);
+
+// The rest of the page for `hits` listed hits: footer, next-page link (the
+// search saved first, when the page is full and more follows) or home link,
+// end text; or the no-hits text alone. Then the credit comment; the file is
+// served from the stream it was written to, and the usage counters advance for a page with hits.
+// REQUIRES: the page file was created and the module's option file selected
+// (finish_page reselects the previous one).
+void finish_page(int set, int hits, bool more_follow);
+
+// The text through page_buffer: cut to fit, its first "</body>" replaced by
+// the credit footer when that fits. Returns page_buffer.
+char* with_credit_footer(const char* text);
+
+}  // namespace qs

@@ -1,0 +1,55 @@
+#include "module/serve.h"
+
+#include <cstdio>
+
+#include "host/dos_clock.h"
+#include "host/dos_files.h"
+#include "host/host_text.h"
+#include "host/options.h"
+#include "host/textvars.h"
+#include "host/web.h"
+#include "module/state.h"
+
+namespace qs {
+
+bool page_file_path(char* path) {
+  const int length = std::snprintf(path, module_path_size, "%s\\QS_WWW\\%d.TMP", web_root, current_channel);
+  if (length < 0 || static_cast<std::size_t>(length) >= module_path_size) {
+    path[0] = '\0';
+    return false;
+  }
+  return true;
+}
+
+namespace {
+
+void send_response_head(std::uint32_t size) {
+  select_option_file(module_options);
+  const std::string head = head_text_step(expand_text_variables(option_text_variant(31)), host_text_word);
+  const std::string length = long_text(size);
+  const std::string date = web_date_text(clock_date(), clock_time());
+  append_output(head.c_str(), {length.c_str(), date.c_str()});
+  send_output();
+  reselect_option_file();
+}
+
+}  // namespace
+
+std::FILE* create_page_stream() {
+  char path[module_path_size];
+  // The page is written and then sent from the same stream, so the file is
+  // opened once per request.
+  return page_file_path(path) ? open_stream(path, "w+b") : nullptr;
+}
+
+void serve_file(const char* path, std::uint32_t size) { serve_stream(open_stream(path, "rb"), size); }
+
+void serve_stream(std::FILE* stream, std::uint32_t size) {
+  if (stream != nullptr) std::rewind(stream);
+  set_scratch_body_stream(channel_scratch, stream);
+  if (record_word(channel_scratch, scratch_protocol_offset) >= protocol_http10) send_response_head(size);
+  set_record_word(current_user, user_state_offset, user_state_sending);
+  post_channel_status(current_channel, status_send_body);
+}
+
+}  // namespace qs

@@ -1,0 +1,33 @@
+// Handing a finished file to the web server as the reply to the current
+// request, and the channel's page file that start pages and result pages
+// are written to.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+namespace qs {
+
+// Longest DOS path the module builds for a file it writes or serves.
+inline constexpr std::size_t module_path_size = 120;  // 119 characters + zero
+
+// The current channel's page file, "<web_root>\QS_WWW\<channel>.TMP", into
+// path (module_path_size bytes). False, path emptied, when it would be
+// longer than 119 characters: such a file is never written.
+bool page_file_path(char* path);
+
+// Creates (or empties) the current channel's page file for writing and
+// reading; nullptr when it cannot be created.
+std::FILE* create_page_stream();
+
+// Serves an open stream of size bytes from its start: it becomes the reply
+// body, a response head (option 31 with the size and the date) goes first
+// when the request's protocol asks for one, and the channel is set to send.
+// The module never closes the body stream; the web server does.
+void serve_stream(std::FILE* stream, std::uint32_t size);
+
+// Serves the existing file at path (size bytes, from its directory entry).
+void serve_file(const char* path, std::uint32_t size);
+
+}  // namespace qs

@@ -1,0 +1,268 @@
+#include "module/text_variables.h"
+
+#include <array>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "common/path_forms.h"
+#include "common/replace.h"
+#include "host/dos_clock.h"
+#include "host/host_text.h"
+#include "host/text.h"
+#include "index/byte_fields.h"
+#include "index/records.h"
+#include "module/html_escape.h"
+#include "module/ring_format.h"
+#include "module/state.h"
+#include "module/usage.h"
+
+namespace qs {
+
+namespace {
+
+// A value before it is handed out: a writable text, which the ZQ_W twins
+// convert in place, and the parts of it that came from a request, which are
+// escaped on the way out (after the case conversion, so that no entity gets
+// its letters alternated).
+struct raw_value {
+  char* text = nullptr;
+  std::pair<std::size_t, std::size_t> request_parts[2] = {};  // [begin, end)
+  int request_part_count = 0;
+};
+
+raw_value plain(char* text) { return {text}; }
+
+raw_value from_request(char* text) {
+  raw_value value{text};
+  value.request_parts[0] = {0, std::strlen(text)};
+  value.request_part_count = 1;
+  return value;
+}
+
+// Joins pieces into one ring buffer, remembering which came from a request.
+// A join longer than the buffer is cut.
+struct joined_text {
+  raw_value value{next_format_buffer()};
+  std::size_t used = 0;
+
+  joined_text& add(std::string_view piece, bool request = false) {
+    const std::size_t begin = used;
+    used = append_html(value.text, used, format_buffer_size, piece.data(), piece.size(), false);
+    if (request) value.request_parts[value.request_part_count++] = {begin, used};
+    return *this;
+  }
+};
+
+// A text field of a record as a zero-terminated text that may be converted
+// in place: a field filled to its end is cut before its last byte, so that
+// no conversion runs past it.
+char* field(std::uint8_t* record, int offset, int width) {
+  record[offset + width - 1] = 0;
+  return reinterpret_cast<char*>(record + offset);
+}
+
+char* number_text(long number) { return ring_format("%ld", number); }
+char* decimal_text(std::uint32_t number) { return ring_format("%s", long_text(number).c_str()); }
+char* date_value(std::uint16_t date) { return ring_format("%s", date_text(date).c_str()); }
+char* time_value(std::uint16_t time) { return ring_format("%s", time_text(time).c_str()); }
+
+char* alternate_case(char* text) {
+  for (std::size_t i = 0; text[i] != '\0'; ++i) text[i] = i % 2 == 0 ? upper_char(text[i]) : lower_char(text[i]);
+  return text;
+}
+
+// The excerpt may fill all 320 bytes without a terminator, more than a
+// ring buffer holds.
+char excerpt_text[pagedat::excerpt_width + 1];
+
+int search_set() {
+  const int set = get_u16(search_state, storedat::set);
+  return set < template_set_count ? set : default_set;
+}
+
+// ---- QS_W ----
+
+raw_value domain() {
+  char* site = to_url_form(field(page_record, pagedat::site_url, pagedat::text_width));
+  return page_site_from_request ? from_request(site) : plain(site);
+}
+
+raw_value path() {
+  return plain(to_dos_form(ring_format("%s%s", field(page_record, pagedat::dos_directory, pagedat::text_width),
+                                       field(page_record, pagedat::file_name, pagedat::text_width))));
+}
+
+raw_value file_name() { return plain(to_dos_form(field(page_record, pagedat::file_name, pagedat::text_width))); }
+raw_value file_date() { return plain(date_value(get_u16(page_record, pagedat::file_date))); }
+raw_value file_time() { return plain(time_value(get_u16(page_record, pagedat::file_time))); }
+raw_value file_size() { return plain(decimal_text(get_u32(page_record, pagedat::file_size))); }
+
+raw_value title() {
+  char* text = field(page_record, pagedat::title, pagedat::text_width);
+  replace_all(text, pagedat::text_width, "<", "_");
+  replace_all(text, pagedat::text_width, ">", "_");
+  return plain(text);
+}
+
+raw_value full_url() {
+  joined_text link;
+  link.add("http://")
+      .add(field(page_record, pagedat::site_url, pagedat::text_width), page_site_from_request)
+      .add(field(page_record, pagedat::file_name, pagedat::text_width));
+  to_url_form(link.value.text);
+  return link.value;
+}
+
+raw_value site_url() {
+  if (std::strlen(site_value) >= 3) return from_request(to_url_form(ring_format("%s", site_value)));
+  return plain(default_site);
+}
+
+raw_value excerpt() {
+  const std::string_view text = get_text(page_record, pagedat::excerpt, pagedat::excerpt_width);
+  std::memcpy(excerpt_text, text.data(), text.size());
+  excerpt_text[text.size()] = '\0';
+  return plain(excerpt_text);
+}
+
+raw_value hit_number() { return plain(number_text(static_cast<std::int16_t>(get_u16(page_record, pagedat::reserved)))); }
+
+raw_value next_page_url() {
+  joined_text link;
+  link.add(search_path)
+      .add("?Keyword=")
+      .add(field(search_state, storedat::keyword, storedat::keyword_width), true)
+      .add("&Site=")
+      .add(field(search_state, storedat::site, storedat::site_width), true)
+      .add("&Index=")
+      .add(decimal_text(get_u32(search_state, storedat::search_number)));
+  to_url_form(link.value.text);
+  return link.value;
+}
+
+raw_value home_url() { return plain(to_url_form(ring_format("%s", web_home))); }
+raw_value keyword() { return from_request(keyword_value); }
+raw_value graphics_path() { return plain(to_dos_form(graphics_directory)); }
+raw_value index_time_text() { return plain(time_value(index_time)); }
+raw_value index_date_text() { return plain(date_value(index_date)); }
+raw_value search_time() { return plain(time_value(get_u16(search_state, storedat::time))); }
+raw_value search_date() { return plain(date_value(get_u16(search_state, storedat::date))); }
+raw_value search_page() { return plain(number_text(static_cast<std::int16_t>(get_u16(search_state, storedat::page)))); }
+raw_value start_page_name() { return plain(start_page); }
+raw_value pages() { return plain(decimal_text(page_count)); }
+raw_value keywords() { return plain(decimal_text(keyword_count)); }
+raw_value keyword_size() { return plain(number_text(min_keyword_length)); }
+raw_value keyword_max() { return plain(number_text(keydat::keyword_width - 1)); }
+raw_value lines() { return plain(number_text(max_hits[search_set()])); }
+raw_value look() { return plain(number_text(get_u16(search_state, storedat::set) + 1)); }
+
+// ---- QS_USE_ ----
+
+raw_value use_ever() { return plain(decimal_text(get_u32(usage_record, usage::use_ever))); }
+raw_value use_year() { return plain(decimal_text(get_u32(usage_record, usage::use_year))); }
+raw_value use_month() { return plain(decimal_text(get_u32(usage_record, usage::use_month))); }
+raw_value use_day() { return plain(decimal_text(get_u32(usage_record, usage::use_day))); }
+raw_value use_time() { return plain(time_value(get_u16(usage_record, usage::use_time))); }
+raw_value use_date() { return plain(date_value(get_u16(usage_record, usage::use_date))); }
+raw_value use_key() { return from_request(field(usage_record, usage::use_key, usage::use_key_size)); }
+
+raw_value use_ip() {
+  const std::uint8_t* ip = usage_record + usage::use_ip;
+  return plain(ring_format("%d.%d.%d.%d", ip[0], ip[1], ip[2], ip[3]));
+}
+
+constexpr int search_variable_count = 27;
+constexpr int usage_variable_count = 8;
+constexpr int raw_count = search_variable_count + usage_variable_count;
+static_assert(raw_count + search_variable_count == text_variable_count);
+
+// In registration order: the QS_W table, then QS_USE_; the ZQ_W twins follow
+// in the order of the QS_W table.
+constexpr raw_value (*raw_routines[raw_count])() = {
+    domain,          path,          file_name,       file_date,   file_time,   file_size,   title,
+    full_url,        site_url,      excerpt,         hit_number,  next_page_url, home_url,  keyword,
+    graphics_path,   index_time_text, index_date_text, search_time, search_date, search_page,
+    start_page_name, pages,         keywords,        keyword_size, keyword_max, lines,      look,
+    use_ever,        use_year,      use_month,       use_day,     use_time,    use_date,    use_key,
+    use_ip,
+};
+
+constexpr const char* names[text_variable_count] = {
+    "QS_WDOMAIN",   "QS_WPATH",     "QS_WFNAME",    "QS_WFDATE",    "QS_WFTIME",    "QS_WFSIZE",
+    "QS_WTITLE",    "QS_WFURL",     "QS_WURL",      "QS_WEXAMPLE",  "QS_WNUM",      "QS_WURLNEXT",
+    "QS_WURLHOME",  "QS_WKEYWORD",  "QS_WKGRPATH",  "QS_WITIME",    "QS_WIDATE",    "QS_WSTIME",
+    "QS_WSDATE",    "QS_WSPAGE",    "QS_WDEFPAG",   "QS_WPAGES",    "QS_WKEYWORDS", "QS_WKWSIZE",
+    "QS_WKWMAX",    "QS_WLINES",    "QS_WLOOK",
+    "QS_USE_EVER",  "QS_USE_YEAR",  "QS_USE_MONTH", "QS_USE_DAY",   "QS_USE_TIME",  "QS_USE_DATE",
+    "QS_USE_KEY",   "QS_USE_IP",
+    "ZQ_WDOMAIN",   "ZQ_WPATH",     "ZQ_WFNAME",    "ZQ_WFDATE",    "ZQ_WFTIME",    "ZQ_WFSIZE",
+    "ZQ_WTITLE",    "ZQ_WFURL",     "ZQ_WURL",      "ZQ_WEXAMPLE",  "ZQ_WNUM",      "ZQ_WURLNEXT",
+    "ZQ_WURLHOME",  "ZQ_WKEYWORD",  "ZQ_WKGRPATH",  "ZQ_WITIME",    "ZQ_WIDATE",    "ZQ_WSTIME",
+    "ZQ_WSDATE",    "ZQ_WSPAGE",    "ZQ_WDEFPAG",   "ZQ_WPAGES",    "ZQ_WKEYWORDS", "ZQ_WKWSIZE",
+    "ZQ_WKWMAX",    "ZQ_WLINES",    "ZQ_WLOOK",
+};
+
+const char* hand_out(raw_value value, bool alternate) {
+  if (alternate) alternate_case(value.text);
+  if (value.request_part_count == 0) return value.text;
+  char* out = next_format_buffer();
+  std::size_t used = 0;
+  std::size_t from = 0;
+  for (int i = 0; i < value.request_part_count; ++i) {
+    const auto [begin, end] = value.request_parts[i];
+    used = append_html(out, used, format_buffer_size, value.text + from, begin - from, false);
+    used = append_html(out, used, format_buffer_size, value.text + begin, end - begin, true);
+    from = end;
+  }
+  append_html(out, used, format_buffer_size, value.text + from, std::strlen(value.text + from), false);
+  return out;
+}
+
+template <int I>
+const char* search_variable() { return hand_out(raw_routines[I](), false); }
+
+template <int I>
+const char* alternating_variable() { return hand_out(raw_routines[I](), true); }
+
+template <std::size_t I>
+constexpr ::text_variable_routine routine_at() {
+  if constexpr (I < raw_count) {
+    return search_variable<I>;
+  } else {
+    return alternating_variable<I - raw_count>;
+  }
+}
+
+template <std::size_t... I>
+constexpr std::array<::text_variable_routine, text_variable_count> all_routines(std::index_sequence<I...>) {
+  return {routine_at<I>()...};
+}
+
+constexpr std::array<::text_variable_routine, text_variable_count> routines =
+    all_routines(std::make_index_sequence<text_variable_count>());
+
+}  // namespace
+
+void register_text_variables() {
+  for (int i = 0; i < text_variable_count; ++i) add_text_variable(names[i], routines[i]);
+}
+
+const char* text_variable_name(int i) { return names[i]; }
+
+::text_variable_routine text_variable(int i) { return routines[i]; }
+
+::text_variable_routine find_text_variable(const char* name) {
+  for (int i = 0; i < text_variable_count; ++i) {
+    if (same_text(names[i], name)) return routines[i];
+  }
+  return nullptr;
+}
+
+const char* text_variable_value(const char* name) {
+  const ::text_variable_routine routine = find_text_variable(name);
+  return routine ? routine() : nullptr;
+}
+
+}  // namespace qs

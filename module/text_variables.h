@@ -1,0 +1,33 @@
+// The module's 62 text variables: 27 QS_W (search, current hit, index,
+// settings), 8 QS_USE_ (usage record) and 27 ZQ_W (the QS_W values in
+// alternating letter case), registered with the host at start-up in that
+// order.
+//
+// A routine reads the module state as it is at the moment of the call; some
+// convert a record field or option text in place (URL or DOS form, the title's
+// "<" and ">", the ZQ_W alternating case), and such a conversion holds until
+// the buffer is next filled. Values that came from a request (keyword, site,
+// the stored last search word, an unknown site in a NOSITE reply) are handed
+// out HTML-escaped, after any case conversion, in a ring_format buffer.
+#pragma once
+
+#include "host/textvars.h"
+
+namespace qs {
+
+inline constexpr int text_variable_count = 62;
+
+// Registers all 62 with add_text_variable, in order.
+void register_text_variables();
+
+// Name and routine of variable i (0..61) in registration order.
+const char* text_variable_name(int i);
+::text_variable_routine text_variable(int i);
+
+// The routine of a variable by name (case-blind), or nullptr.
+::text_variable_routine find_text_variable(const char* name);
+
+// The text of a variable by name, or nullptr when there is no such variable.
+const char* text_variable_value(const char* name);
+
+}  // namespace qs

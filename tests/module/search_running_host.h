@@ -1,0 +1,29 @@
+// wghost running over a host directory laid out from dist/ by
+// scripts/lay-out-host (sample site indexed), on 127.0.0.1 and a free port,
+// stopped by SIGTERM when the test ends.
+#pragma once
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <string>
+
+struct running_host {
+  std::filesystem::path drive_c;
+  pid_t pid = -1;
+  int port = 0;
+
+  // False, with the reason in `error`, when the host did not come up.
+  bool start(std::string& error);
+  void stop();
+};
+
+struct http_reply {
+  int status = 0;
+  std::string head;
+  std::string body;
+  std::string header(const std::string& name) const;  // "" when absent
+};
+
+// One GET over its own connection; HTTP/1.0 unless http11.
+http_reply http_get(int port, const std::string& target, bool http11 = false);
