@@ -132,12 +132,50 @@ void BM_Step(benchmark::State& state) {
 }
 BENCHMARK(BM_Step)->Arg(keydat::key_word)->Arg(keydat::key_page_word);
 
+// A word on every page of a large site: one run of equal keys along key 1
+// (and along key 3 within its site). A step must cost the same at the start
+// and deep inside such a run, where a search of a common word spends its time.
+constexpr std::uint32_t equal_run = 200000;
+keyed_file* equal_words = nullptr;
+
+void open_equal_words() {
+  if (equal_words != nullptr) return;
+  std::string path = std::filesystem::path(bench_path()).parent_path() / "QS_EQUAL.DAT";
+  keyed_open_mode(-1);
+  create_index_file(path.c_str(), keyword_file_spec());
+  keyed_file* file = open_keyed_file(path.c_str(), keydat::size);
+  KeyDat record{};
+  put_text(record.data(), keydat::keyword, keydat::keyword_width, "common");
+  for (std::uint32_t page = 0; page < equal_run; ++page) {
+    put_u32(record.data(), keydat::page_number, page);
+    put_u32(record.data(), keydat::site_number, 1);
+    insert_record(record.data());
+  }
+  close_keyed_file(file);
+  keyed_open_mode(-2);
+  equal_words = open_keyed_file(path.c_str(), keydat::size);
+}
+
+void BM_StepEqualKeys(benchmark::State& state) {
+  open_equal_words();
+  select_keyed_file(equal_words);
+  int key_number = static_cast<int>(state.range(0));
+  query_key(nullptr, key_number, key_query::first);
+  for (auto _ : state) {
+    if (!query_step()) query_key(nullptr, key_number, key_query::first);
+  }
+  state.SetItemsProcessed(state.iterations());
+  reselect_keyed_file();
+}
+BENCHMARK(BM_StepEqualKeys)->Arg(keydat::key_word)->Arg(keydat::key_word_site)->Iterations(equal_run);
+
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   if (filled != nullptr) close_keyed_file(filled);
+  if (equal_words != nullptr) close_keyed_file(equal_words);
   std::filesystem::remove_all(std::filesystem::path(bench_path()).parent_path());
   benchmark::Shutdown();
   return 0;

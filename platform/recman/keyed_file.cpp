@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "host/fatal.h"
 #include "platform/recman/key_spec.h"
 #include "platform/recman/schema.h"
@@ -299,18 +301,15 @@ keyed_file* open_keyed_file(const char* path, int record_length) {
   return file;
 }
 
-void create_keyed_file(const char* path, const void* specification, int specification_length, int /*mode*/) {
-  ensure_engine();
-  FileSpec spec;
-  if (int parsed = parse_file_spec(static_cast<const std::uint8_t*>(specification), specification_length, spec))
-    keyed_fatal("CREATE", parsed, path);
-  std::error_code failed;
-  for (const char* suffix : {"", "-wal", "-shm"}) {
-    std::filesystem::remove(std::string(path) + suffix, failed);
-    if (failed) keyed_fatal("CREATE", status::create_error, path);
-  }
+namespace {
+
+// Builds a complete new file at building; failures name path, the file the
+// caller asked for.
+void build_keyed_file(const std::string& building, const char* path, const FileSpec& spec,
+                      const void* specification, int specification_length) {
   sqlite3* db = nullptr;
-  int result = sqlite3_open_v2(path, &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+  int result =
+      sqlite3_open_v2(building.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
   if (result != SQLITE_OK) {
     sqlite3_close(db);
     keyed_fatal("CREATE", status::create_error, path);
@@ -326,7 +325,35 @@ void create_keyed_file(const char* path, const void* specification, int specific
   sqlite3_finalize(insert);
   if (result != SQLITE_OK) keyed_fatal("CREATE", status_of(result), path);
   exec(db, schema_sql(spec) + "COMMIT;", "CREATE", path);
+  // The last connection's close folds the log into the file and removes it,
+  // so the file alone is complete.
   if (sqlite3_close(db) != SQLITE_OK) keyed_fatal("CREATE", status::create_error, path);
+}
+
+}  // namespace
+
+void create_keyed_file(const char* path, const void* specification, int specification_length, int /*mode*/) {
+  ensure_engine();
+  FileSpec spec;
+  if (int parsed = parse_file_spec(static_cast<const std::uint8_t*>(specification), specification_length, spec))
+    keyed_fatal("CREATE", parsed, path);
+  // The file is made under a name of its own and renamed into place, so a
+  // program that opens path meanwhile finds the old file, none, or the whole
+  // new one, never one without its tables.
+  const std::string building = std::string(path) + "." + std::to_string(getpid()) + ".new";
+  std::error_code failed;
+  // The old file's log must not be replayed into the new one.
+  for (const std::string& stale : {building, building + "-wal", building + "-shm", std::string(path) + "-wal",
+                                   std::string(path) + "-shm"}) {
+    std::filesystem::remove(stale, failed);
+    if (failed) keyed_fatal("CREATE", status::create_error, path);
+  }
+  build_keyed_file(building, path, spec, specification, specification_length);
+  std::filesystem::rename(building, path, failed);
+  if (failed) {
+    std::filesystem::remove(building, failed);
+    keyed_fatal("CREATE", status::create_error, path);
+  }
 }
 
 void close_keyed_file(keyed_file* file) {

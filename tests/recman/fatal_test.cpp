@@ -1,7 +1,9 @@
 // Every failure other than "not found" ends the program with the record
 // manager's text, exit status 90 and a CATASTRO.TXT line.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
+#include <cstdlib>
 #include <functional>
 #include <string>
 
@@ -17,6 +19,21 @@ std::string literally(const std::string& text) {
     quoted += c;
   }
   return quoted;
+}
+
+// An engine whose start-up fails, as when it cannot get its memory.
+void break_the_engine() {
+  static sqlite3_mem_methods failing = {
+      [](int size) { return std::malloc(static_cast<std::size_t>(size)); },
+      [](void* memory) { std::free(memory); },
+      [](void* memory, int size) { return std::realloc(memory, static_cast<std::size_t>(size)); },
+      [](void*) { return 0; },
+      [](int size) { return size; },
+      [](void*) { return SQLITE_NOMEM; },
+      [](void*) {},
+      nullptr};
+  sqlite3_shutdown();
+  sqlite3_config(SQLITE_CONFIG_MALLOC, &failing);
 }
 
 struct FatalCase {
@@ -87,6 +104,12 @@ TEST(KeyedFatal, FailuresEndTheProgramWithTheirText) {
          update_sized_record(other.data(), keydat::size);
        },
        "BTRIEVE UPDATE ERROR 10", true},
+      {"engine not available",
+       [](const std::string& path) {
+         break_the_engine();
+         open_keyed_file(path.c_str(), keydat::size);
+       },
+       "Run BTRIEVE /P:2048 first, before running this program!", false},
       {"no current file",
        [](const std::string& path) {
          close_keyed_file(new_keyword_file(path));

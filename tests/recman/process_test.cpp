@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 #include "tests/recman/keyed_fixture.h"
@@ -70,6 +71,121 @@ TEST(KeyedProcesses, ReaderSeesOnlyWholeCommitsWhileWriterWrites) {
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_EQ(count_records(), pages * words_per_page);
   close_keyed_file(reader);
+}
+
+PageDat make_pagedat(std::uint32_t page) {
+  PageDat record{};
+  put_u32(record.data(), pagedat::page_number, page);
+  put_text(record.data(), pagedat::site_url, pagedat::text_width, "site");
+  return record;
+}
+
+DomainDat make_domaindat(std::uint32_t site) {
+  DomainDat record{};
+  put_text(record.data(), domaindat::site_url, domaindat::site_url_width, "site" + std::to_string(site));
+  put_u32(record.data(), domaindat::site_number, site);
+  return record;
+}
+
+// A commit point commits the files in the order given: a reader that finds a
+// page record always finds that page's site and keywords too.
+TEST(KeyedProcesses, CommitPointCommitsFilesInTheOrderGiven) {
+  TempDir dir;
+  const std::string domain_path = dir / "QS_WWWD.DAT", keyword_path = dir / "QS_WWWK.DAT",
+                    page_path = dir / "QS_WWWP.DAT";
+  create_index_file(domain_path.c_str(), domain_file_spec());
+  create_index_file(keyword_path.c_str(), keyword_file_spec());
+  create_index_file(page_path.c_str(), page_file_spec());
+  constexpr std::uint32_t pages = 200;
+
+  pid_t writer = fork();
+  ASSERT_GE(writer, 0);
+  if (writer == 0) {
+    // Synced commits take long enough that a wrong order shows.
+    keyed_open_mode(0);
+    keyed_file* domain = open_keyed_file(domain_path.c_str(), domaindat::size);
+    keyed_file* keyword = open_keyed_file(keyword_path.c_str(), keydat::size);
+    keyed_file* page = open_keyed_file(page_path.c_str(), pagedat::size);
+    for (std::uint32_t number = 0; number < pages; ++number) {
+      select_keyed_file(domain);
+      insert_record(make_domaindat(number).data());
+      select_keyed_file(keyword);
+      insert_page(number);
+      select_keyed_file(page);
+      insert_record(make_pagedat(number).data());
+      reselect_keyed_file();
+      reselect_keyed_file();
+      reselect_keyed_file();
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      keyed_file* const in_order[] = {domain, keyword, page};
+      keyed_commit_point(in_order);
+    }
+    close_keyed_file(domain);
+    close_keyed_file(keyword);
+    close_keyed_file(page);
+    _exit(0);
+  }
+
+  keyed_open_mode(-2);
+  keyed_file* domain = open_keyed_file(domain_path.c_str(), domaindat::size);
+  keyed_file* keyword = open_keyed_file(keyword_path.c_str(), keydat::size);
+  keyed_file* page = open_keyed_file(page_path.c_str(), pagedat::size);
+  int status = 0;
+  int pages_seen = 0;
+  while (waitpid(writer, &status, WNOHANG) == 0) {
+    select_keyed_file(page);
+    bool any = query_key(nullptr, pagedat::key_page, key_query::last);
+    PageDat last{};
+    if (any) read_at_position(last.data(), record_position(), pagedat::key_page);
+    reselect_keyed_file();
+    if (!any) continue;
+    ++pages_seen;
+    std::uint32_t number = get_u32(last.data(), pagedat::page_number);
+    select_keyed_file(keyword);
+    std::vector<std::uint8_t> key = page_word_key(number, "w" + std::to_string(words_per_page - 1));
+    ASSERT_TRUE(qeqbtv(key.data(), keydat::key_page_word)) << "page " << number << " before its keywords";
+    reselect_keyed_file();
+    select_keyed_file(domain);
+    key = number_key(number);
+    ASSERT_TRUE(qeqbtv(key.data(), domaindat::key_number)) << "page " << number << " before its site";
+    reselect_keyed_file();
+  }
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_GT(pages_seen, 0);
+  select_keyed_file(page);
+  EXPECT_EQ(count_records(), pages);
+  reselect_keyed_file();
+  close_keyed_file(domain);
+  close_keyed_file(keyword);
+  close_keyed_file(page);
+}
+
+// A program that opens a file the moment another one creates it (the module
+// starting while the indexer makes a missing index file) finds it whole.
+TEST(KeyedProcesses, AFileBeingCreatedIsNeverSeenHalfMade) {
+  TempDir dir;
+  constexpr int files = 40;
+  auto name = [&dir](int n) { return dir / ("F" + std::to_string(n) + ".DAT"); };
+  pid_t opener = fork();
+  ASSERT_GE(opener, 0);
+  if (opener == 0) {
+    keyed_open_mode(-2);
+    for (int n = 0; n < files; ++n) {
+      while (!std::filesystem::exists(name(n))) std::this_thread::yield();
+      keyed_file* file = open_keyed_file(name(n).c_str(), keydat::size);
+      if (count_records() != 0) _exit(1);
+      close_keyed_file(file);
+    }
+    _exit(0);
+  }
+  for (int n = 0; n < files; ++n) create_index_file(name(n).c_str(), keyword_file_spec());
+  int status = 0;
+  waitpid(opener, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << read_whole(dir / "CATASTRO.TXT");
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+    EXPECT_NE(entry.path().extension(), ".new") << "left behind: " << entry.path();
 }
 
 TEST(KeyedProcesses, KilledWriterLeavesExactlyTheCommittedRecords) {
