@@ -89,6 +89,7 @@ constexpr std::size_t user_record_size = 64;
 constexpr std::size_t user_state_offset = 8;
 constexpr std::uint16_t user_state_sending = 3;
 extern std::uint8_t* current_user;
+static_assert(user_state_offset + 2 <= user_record_size);
 
 // The current channel's web request record: the protocol word of the
 // request (100 HTTP/1.0, 101 HTTP/1.1) and the reply body stream.
@@ -109,6 +110,7 @@ inline std::FILE* scratch_body_stream(const std::uint8_t* scratch) {
 inline void set_scratch_body_stream(std::uint8_t* scratch, std::FILE* stream) {
   std::memcpy(scratch + scratch_body_offset, &stream, sizeof stream);
 }
+static_assert(scratch_protocol_offset + 2 <= scratch_body_offset);
 static_assert(scratch_body_offset + sizeof(std::FILE*) <= scratch_record_size);
 
 // One record per channel (channel n at tcpip_channels + n *
@@ -118,6 +120,7 @@ static_assert(scratch_body_offset + sizeof(std::FILE*) <= scratch_record_size);
 constexpr std::size_t tcpip_record_size = 200;
 constexpr std::size_t tcpip_address_offset = 168;
 extern std::uint8_t* tcpip_channels;
+static_assert(tcpip_address_offset + 4 <= tcpip_record_size);
 
 inline const std::uint8_t* tcpip_client_address(std::uint16_t channel) {
   return tcpip_channels + channel * tcpip_record_size + tcpip_address_offset;

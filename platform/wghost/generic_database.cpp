@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <span>
 #include <vector>
 
 #include "host/dos_files.h"
@@ -60,6 +61,10 @@ void open_generic_database() {
   }
   keyed_open_mode(0);
   generic_database = open_keyed_file(generic_path, static_cast<int>(generic_record_max));
+}
+
+void commit_generic_database() {
+  if (generic_database != nullptr) keyed_commit_point(std::span<keyed_file* const>(&generic_database, 1));
 }
 
 void close_generic_database() {

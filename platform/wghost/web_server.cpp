@@ -5,6 +5,8 @@
 // at most max_connections chains exist at once.
 #include "platform/wghost/web_server.h"
 
+#include <signal.h>
+
 #include <array>
 #include <csignal>
 #include <cstdio>
@@ -209,8 +211,9 @@ void accept_next(tcp::acceptor& acceptor, asio::steady_timer& pause) {
   });
 }
 
-// Once a second: the modules' idle routines, and the daily cleanup once
-// whenever the clock's date has changed.
+// Once a second: the modules' idle routines, the daily cleanup once
+// whenever the clock's date has changed, and a commit point for what the
+// modules wrote to the generic database (off the path of any request).
 void watch_date(asio::steady_timer& timer, std::uint16_t date) {
   timer.expires_after(std::chrono::seconds(1));
   timer.async_wait([&timer, date](beast::error_code error) {
@@ -218,6 +221,7 @@ void watch_date(asio::steady_timer& timer, std::uint16_t date) {
     call_module_slots(module_slot_idle);
     const std::uint16_t now = clock_date();
     if (now != date) host_daily_cleanup();
+    commit_generic_database();
     watch_date(timer, now);
   });
 }
@@ -231,6 +235,7 @@ int run_web_server() {
   const asio::ip::address address = asio::ip::make_address(settings.listen_address, error);
   if (error) {
     std::printf("Cannot listen: bad address \"%s\"\n", settings.listen_address.c_str());
+    host_shutdown();
     return 1;
   }
   tcp::acceptor acceptor(events);
@@ -242,6 +247,8 @@ int run_web_server() {
   if (error) {
     std::printf("Cannot listen on %s:%d: %s\n", settings.listen_address.c_str(), settings.port,
                 error.message().c_str());
+    // The modules have started: they are told, and what they wrote is kept.
+    host_shutdown();
     return 1;
   }
   const tcp::endpoint bound = acceptor.local_endpoint(error);
@@ -250,6 +257,13 @@ int run_web_server() {
   std::fflush(stdout);
 
   asio::signal_set stop_signals(events, SIGTERM, SIGINT);
+  // wghost holds these back while its modules start; from here the loop
+  // takes them.
+  sigset_t stops;
+  sigemptyset(&stops);
+  sigaddset(&stops, SIGTERM);
+  sigaddset(&stops, SIGINT);
+  sigprocmask(SIG_UNBLOCK, &stops, nullptr);
   asio::steady_timer date_timer(events);
   asio::steady_timer accept_pause(events);
   stop_signals.async_wait([&](beast::error_code, int) {

@@ -6,6 +6,7 @@
 // modules' idle routines once a second and their daily cleanup whenever the
 // clock's date changes; then calls their
 // shutdown routines (host_shutdown). Returns the process exit status: 0 after
-// an orderly shutdown, 1 when the address cannot be listened on.
+// an orderly shutdown, 1 when the address cannot be listened on (the
+// shutdown routines are called then too, before anything is served).
 // REQUIRES: host_services_start and the modules' entries have run.
 int run_web_server();

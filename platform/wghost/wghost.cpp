@@ -1,6 +1,7 @@
 // wghost: the host. Started in its host directory; loads the modules it is
 // told to (command line, else WGHOST.CFG, one name a line, else QS_WWW),
 // then serves until SIGTERM or SIGINT.
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -47,6 +48,13 @@ std::string module_library(const std::string& name) {
 
 int main(int argc, char** argv) {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
+  // A stop asked for while the modules start waits until the web server
+  // takes it: a module whose entry has run is always told of the shutdown.
+  sigset_t stops;
+  sigemptyset(&stops);
+  sigaddset(&stops, SIGTERM);
+  sigaddset(&stops, SIGINT);
+  sigprocmask(SIG_BLOCK, &stops, nullptr);
   host_services_start();
   for (const std::string& name : configured_modules(argc, argv)) {
     const std::string library = module_library(name);

@@ -12,13 +12,18 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <regex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
+#include "host/generic_database.h"
+#include "index/byte_fields.h"
+#include "index/keyed_file.h"
 #include "tests/dos/temp_dir.h"
 
 namespace {
@@ -28,15 +33,19 @@ constexpr int patience_ms = 15000;
 
 class RunningHost {
  public:
-  explicit RunningHost(const TempDir& dir, const char* dos_clock = nullptr) : dir_(dir) {
-    std::filesystem::copy_file(std::string(QS_SOURCE_DIR) + "/dist/GALWEBD.MSG", dir.path() + "/GALWEBD.MSG");
+  // The host's settings are dist/GALWEBD.MSG unless the test wrote its own
+  // (write_settings); port "0" asks for a free one.
+  explicit RunningHost(const TempDir& dir, const char* dos_clock = nullptr, const char* port = "0") : dir_(dir) {
+    if (!std::filesystem::exists(dir / "GALWEBD.MSG")) write_settings(dir, {});
     dir.write("WGHOST.CFG", "TESTMOD\n");
     dir.write("TESTMOD.MDF", "Module Name: Test Module\r\n");
+    // An earlier host's console must not be read as this one's.
+    std::filesystem::remove(dir / "CONSOLE.TXT");
     pid_ = fork();
     if (pid_ == 0) {
       if (chdir(dir.path().c_str()) != 0) _exit(111);
       std::freopen("CONSOLE.TXT", "w", stdout);
-      setenv("QS_PORT", "0", 1);
+      setenv("QS_PORT", port, 1);
       if (dos_clock != nullptr) setenv("DOS_CLOCK", dos_clock, 1);
       const std::string program = std::string(QS_BIN_DIR) + "/wghost";
       execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
@@ -47,6 +56,7 @@ class RunningHost {
       std::smatch found;
       const std::string console = read_whole(dir.path() + "/CONSOLE.TXT");
       if (std::regex_search(console, found, listening)) port_ = std::stoi(found[1]);
+      if (console.find("Cannot listen") != std::string::npos) break;
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
   }
@@ -56,9 +66,23 @@ class RunningHost {
 
   int port() const { return port_; }
 
-  // SIGTERM, then the exit status.
-  int stop() {
-    kill(pid_, SIGTERM);
+  // GALWEBD.MSG from dist/ with the numbers of some options changed, e.g.
+  // {{"WEBCONNS", "2"}}.
+  static void write_settings(const TempDir& dir, const std::vector<std::pair<std::string, std::string>>& numbers) {
+    std::string text = read_whole(std::string(QS_SOURCE_DIR) + "/dist/GALWEBD.MSG");
+    for (const auto& [name, value] : numbers) {
+      // "NAME {Label: 256} N ..." : the number stands between the last ": " and "}".
+      const auto block = text.find(name + " {");
+      const auto close = text.find('}', block);
+      const auto number = text.rfind(": ", close) + 2;
+      text.replace(number, close - number, value);
+    }
+    dir.write("GALWEBD.MSG", text);
+  }
+
+  // The signal (0: none, the host ends by itself), then the exit status.
+  int stop(int signal = SIGTERM) {
+    kill(pid_, signal);
     int status = 0;
     waitpid(pid_, &status, 0);
     pid_ = -1;
@@ -71,8 +95,11 @@ class RunningHost {
   int port_ = 0;
 };
 
-int connect_to(int port) {
+// receive_buffer > 0: that small a receive buffer, so a client that does
+// not read soon stops the host's sending.
+int connect_to(int port, int receive_buffer = 0) {
   const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  if (receive_buffer > 0) setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receive_buffer, sizeof receive_buffer);
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_port = htons(static_cast<std::uint16_t>(port));
@@ -143,6 +170,23 @@ std::string stream_body() {
   std::string body;
   for (int i = 0; i < 70000; ++i) body += static_cast<char>(i % 251);
   return body;
+}
+
+// The counter the test module keeps for user in GENERIC.DAT, read by this
+// process as another program would read it; 0 when there is no record.
+std::uint32_t generic_count(const char* user) {
+  std::uint8_t record[generic_record_max] = {};
+  put_text(record, 0, generic_user_id_size, user);
+  put_text(record, generic_user_id_size, generic_module_name_size, "TESTMOD");
+  keyed_open_mode(-2);
+  keyed_file* file = open_keyed_file("GENERIC.DAT", static_cast<int>(generic_record_max));
+  keyed_open_mode(0);
+  std::uint32_t count = 0;
+  if (qeqbtv(record, 0) && read_at_position(record, record_position(), 0)) {
+    count = get_u32(record, static_cast<int>(generic_key_size));
+  }
+  close_keyed_file(file);
+  return count;
 }
 
 class Http : public ::testing::Test {
@@ -262,13 +306,142 @@ TEST_F(Http, OversizedAndSlowClientsDoNotStopOthers) {
   close(silent);
 }
 
-TEST_F(Http, SigtermCallsTheShutdownRoutineAndExitsCleanly) {
+TEST_F(Http, HeadAndPostRepliesKeepTheConnectionInStep) {
   RunningHost host(dir);
   ASSERT_NE(host.port(), 0);
-  EXPECT_FALSE(std::filesystem::exists(dir / "SHUTDOWN.TXT"));
-  EXPECT_EQ(host.stop(), 0);
-  EXPECT_EQ(read_whole(dir / "SHUTDOWN.TXT"), "done");
+  const struct {
+    const char* request;
+    const char* status_line;
+    const char* length;  // the Content-Length the reply states; nullptr: any
+    const char* body;    // what follows the head before the next reply
+  } cases[] = {
+      {"HEAD /index.htm HTTP/1.1\r\nHost: t\r\n\r\n", "HTTP/1.1 200 OK", "17", ""},
+      {"HEAD /hook/stream HTTP/1.1\r\nHost: t\r\n\r\n", "HTTP/1.1 200 OK", "70000", ""},
+      {"HEAD /hook/plain HTTP/1.1\r\nHost: t\r\n\r\n", "HTTP/1.0 200 OK", "18", ""},
+      {"HEAD /missing.htm HTTP/1.1\r\nHost: t\r\n\r\n", "HTTP/1.1 404 Not Found", nullptr, ""},
+      {"POST /hook/plain HTTP/1.1\r\nHost: t\r\nContent-Length: 7\r\n\r\na=1&b=2", "HTTP/1.0 200 OK", "18",
+       "<p>plain reply</p>"},
+      {"POST /hook/plain HTTP/1.1\r\nHost: t\r\nTransfer-Encoding: chunked\r\n\r\n3\r\na=1\r\n0\r\n\r\n",
+       "HTTP/1.0 200 OK", "18", "<p>plain reply</p>"},
+  };
+  for (const auto& c : cases) {
+    // A second request on the same connection shows whether the first
+    // reply (and the request's own body) took exactly its bytes.
+    const std::string all =
+        round_trip(host.port(), std::string(c.request) + "GET /index.htm HTTP/1.1\r\nHost: t\r\nConnection: close\r\n\r\n");
+    const auto head_end = all.find("\r\n\r\n");
+    ASSERT_NE(head_end, std::string::npos) << c.request;
+    const std::string head = all.substr(0, head_end + 2);
+    EXPECT_EQ(head.rfind(std::string(c.status_line) + "\r\n", 0), 0u) << c.request << head;
+    if (c.length != nullptr) {
+      EXPECT_NE(head.find(std::string("Content-Length: ") + c.length + "\r\n"), std::string::npos) << c.request;
+    }
+    const std::string after = all.substr(head_end + 4);
+    EXPECT_EQ(after.substr(0, std::strlen(c.body)), c.body) << c.request;
+    const std::string next = after.substr(std::min(after.size(), std::strlen(c.body)));
+    EXPECT_EQ(next.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << c.request << next.substr(0, 100);
+    EXPECT_EQ(body_of(next), "<html>home</html>") << c.request;
+  }
+  // Other methods are refused, and the connection with them.
+  const std::string refused =
+      round_trip(host.port(), "DELETE /index.htm HTTP/1.1\r\nHost: t\r\n\r\nGET /index.htm HTTP/1.1\r\nHost: t\r\n\r\n");
+  EXPECT_EQ(refused.rfind("HTTP/1.1 501 Not Implemented\r\n", 0), 0u) << refused;
+  EXPECT_EQ(refused.find("home"), std::string::npos);
+}
+
+TEST_F(Http, ConnectionsBeyondTheCapAreClosedAtOnce) {
+  RunningHost::write_settings(dir, {{"WEBCONNS", "2"}});
+  RunningHost host(dir);
+  ASSERT_NE(host.port(), 0);
+  const int first = connect_to(host.port());
+  const int second = connect_to(host.port());
+  // Connections are taken in order: a third is over the cap.
+  EXPECT_EQ(get(host.port(), "/index.htm"), "");
+  // Those within the cap are served as ever.
+  send_all(second, "GET /index.htm HTTP/1.1\r\nHost: t\r\n\r\n");
+  EXPECT_EQ(body_of(receive_reply(second)), "<html>home</html>");
+  // Once one of them closes, a new client gets in again.
+  close(first);
+  std::string reply;
+  for (int waited = 0; waited < patience_ms && reply.empty(); waited += 20) {
+    reply = get(host.port(), "/index.htm");
+    if (reply.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_EQ(body_of(reply), "<html>home</html>");
+  close(second);
+}
+
+TEST_F(Http, ARequestFindingEveryChannelBusyGets503) {
+  RunningHost::write_settings(dir, {{"WEBCHANS", "1"}});
+  // Far more than the socket buffers between the host and a client that
+  // does not read, so the reply stays unfinished and holds the one channel.
+  const std::string big(32 << 20, 'z');
+  dir.write("WWW/BIG.BIN", big);
+  RunningHost host(dir);
+  ASSERT_NE(host.port(), 0);
+  const int reader = connect_to(host.port(), 4096);
+  ASSERT_GE(reader, 0);
+  send_all(reader, "GET /big.bin HTTP/1.1\r\nHost: t\r\nConnection: close\r\n\r\n");
+  const std::string begun = receive(reader, 1);
+  ASSERT_EQ(begun, "H");
+
+  const std::string busy = get(host.port(), "/index.htm");
+  EXPECT_EQ(busy.rfind("HTTP/1.1 503 Service Unavailable\r\n", 0), 0u) << busy.substr(0, 200);
+  EXPECT_NE(busy.find("Connection: close\r\n"), std::string::npos);
+
+  // The held reply still arrives whole, and then its channel serves again.
+  const std::string whole = begun + receive(reader);
+  close(reader);
+  EXPECT_EQ(body_of(whole).size(), big.size());
+  EXPECT_EQ(body_of(get(host.port(), "/index.htm")), "<html>home</html>");
+}
+
+TEST_F(Http, ModuleRecordsReachTheGenericDatabaseWhileTheHostRuns) {
+  RunningHost host(dir);
+  ASSERT_NE(host.port(), 0);
+  EXPECT_EQ(body_of(get(host.port(), "/hook/count")), "counted");
+  EXPECT_EQ(body_of(get(host.port(), "/hook/count")), "counted");
+  // Another program sees them within about a second, long before shutdown.
+  std::uint32_t seen = 0;
+  for (int waited = 0; waited < patience_ms && seen < 2; waited += 50) {
+    seen = generic_count("Visitor");
+    if (seen < 2) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_EQ(seen, 2u);
+}
+
+TEST_F(Http, SigtermAndSigintShutDownInOrder) {
+  std::uint32_t runs = 0;
+  for (int signal : {SIGTERM, SIGINT}) {
+    std::filesystem::remove(dir / "SHUTDOWN.TXT");
+    RunningHost host(dir);
+    ASSERT_NE(host.port(), 0);
+    EXPECT_EQ(body_of(get(host.port(), "/hook/plain")), "<p>plain reply</p>");
+    EXPECT_EQ(host.stop(signal), 0) << signal;
+    EXPECT_EQ(read_whole(dir / "SHUTDOWN.TXT"), "done") << signal;
+    // What the shutdown routine wrote is in the file once the host is gone.
+    EXPECT_EQ(generic_count("Shutdown"), ++runs) << signal;
+  }
   EXPECT_FALSE(std::filesystem::exists(dir / "CLEANUP.TXT"));
+}
+
+TEST_F(Http, AHostThatCannotListenStillShutsItsModulesDown) {
+  const int taken = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof address;
+  ASSERT_EQ(bind(taken, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(listen(taken, 1), 0);
+  ASSERT_EQ(getsockname(taken, reinterpret_cast<sockaddr*>(&address), &size), 0);
+
+  RunningHost host(dir, nullptr, std::to_string(ntohs(address.sin_port)).c_str());
+  EXPECT_EQ(host.port(), 0);
+  EXPECT_EQ(host.stop(0), 1);
+  EXPECT_NE(read_whole(dir / "CONSOLE.TXT").find("Cannot listen on 127.0.0.1:"), std::string::npos);
+  EXPECT_EQ(read_whole(dir / "SHUTDOWN.TXT"), "done");
+  EXPECT_EQ(generic_count("Shutdown"), 1u);
+  close(taken);
 }
 
 TEST_F(Http, ADateChangeCallsTheDailyCleanupOnce) {

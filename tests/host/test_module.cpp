@@ -6,9 +6,12 @@
 #include <string>
 
 #include "host/dos_files.h"
+#include "host/generic_database.h"
 #include "host/host_text.h"
 #include "host/module.h"
 #include "host/web.h"
+#include "index/byte_fields.h"
+#include "index/keyed_file.h"
 
 namespace {
 
@@ -28,8 +31,27 @@ int daily_cleanup() {
   return 0;
 }
 
+// Adds one to the counter of user in the generic database, inserting the
+// record on its first use, as a module keeps its usage figures.
+void count_for(const char* user) {
+  constexpr int count_offset = static_cast<int>(generic_key_size);
+  std::uint8_t record[generic_record_max] = {};
+  put_text(record, 0, generic_user_id_size, user);
+  put_text(record, generic_user_id_size, generic_module_name_size, "TESTMOD");
+  select_keyed_file(generic_database);
+  if (qeqbtv(record, 0) && read_at_position(record, record_position(), 0)) {
+    put_u32(record, count_offset, get_u32(record, count_offset) + 1);
+    update_sized_record(record, count_offset + 4);
+  } else {
+    put_u32(record, count_offset, 1);
+    insert_sized_record(record, count_offset + 4);
+  }
+  reselect_keyed_file();
+}
+
 int shutdown_routine() {
   web_request_hook = previous_hook;
+  count_for("Shutdown");
   write_trace("SHUTDOWN.TXT", "done");
   return 0;
 }
@@ -56,6 +78,11 @@ int serve_stream() {
 
 int handle(const char* url) {
   if (std::strcmp(url, "/hook/stream") == 0) return serve_stream();
+  if (std::strcmp(url, "/hook/count") == 0) {
+    count_for("Visitor");
+    append_output("counted");
+    return 1;
+  }
   if (std::strcmp(url, "/hook/wronglength") == 0) {
     append_output("HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello world");
     return 1;
