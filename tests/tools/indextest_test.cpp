@@ -1,5 +1,6 @@
 // The index tester against an index the indexer built from a small tree.
 #include <cstdlib>
+#include <map>
 #include <string>
 
 #include "index/byte_fields.h"
@@ -49,8 +50,20 @@ class Indextest : public ToolDir {
   }
 };
 
+// The index files, by name, with their bytes (the record manager's own
+// companions of a file that is open are not the index).
+std::map<std::string, std::string> index_files() {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : std::filesystem::directory_iterator("."))
+    if (entry.path().extension() == ".DAT")
+      files[entry.path().filename().string()] = read_file(entry.path().string());
+  return files;
+}
+
 TEST_F(Indextest, ResultFileListsExactThenPrefixHits) {
   build_index();
+  const auto index_before = index_files();
+  ASSERT_EQ(index_before.size(), 3u);
   struct row {
     const char* word;
     std::string result;
@@ -78,6 +91,8 @@ TEST_F(Indextest, ResultFileListsExactThenPrefixHits) {
     EXPECT_NE(run.output.find("\nPress any key\n"), std::string::npos);
     EXPECT_NE(run.output.find("\nSearch Result Written to RESULT.TXT\n"), std::string::npos);
   }
+  // The tester only reads the index.
+  EXPECT_EQ(index_files(), index_before);
 }
 
 // A keyword record whose page record is gone gives no entry and the pass

@@ -1,6 +1,7 @@
 // The template set tool run as the sysop runs it, on copies of the shipped
 // message file and on small bad files.
 #include <fcntl.h>
+#include <sys/resource.h>
 
 #include <string>
 #include <utility>
@@ -52,7 +53,9 @@ std::vector<std::string> blocks_outside_set(const std::string& file, int digit) 
   return out;
 }
 
-const std::string out_of_range = "Set Number out of range (1 <> 10)";
+const std::string out_of_range = "\nSet Number out of range (1 <> 10)\n";
+const std::string no_module_file = "\nCan't find QS_WWW.MSG\n";
+const std::string no_other_file = "\nCan't find missing.msg\n";
 
 class Msgsets : public ToolDir {};
 
@@ -113,6 +116,7 @@ TEST_F(Msgsets, WrongCommandLinesChangeNothing) {
   struct row {
     std::vector<std::string> args;
     std::string message;
+    bool module_file = true;
   };
   const std::string usage =
       "\nUsage:\n          msgsets <Import|Export> <otherfile> <Set Number>\n"
@@ -129,29 +133,51 @@ TEST_F(Msgsets, WrongCommandLinesChangeNothing) {
       {{"Clear", "11"}, out_of_range},
       {{"Clear", "-3"}, out_of_range},
       {{"Clear", "four"}, out_of_range},
+      {{"Import", "other.msg", "0"}, out_of_range},
+      {{"import", "other.msg", "11"}, out_of_range},
+      {{"Export", "new.msg", "0"}, out_of_range},
+      {{"EXPORT", "new.msg", "11"}, out_of_range},
       {{"Import", "other.msg"}, out_of_range},
       {{"Export", "new.msg"}, out_of_range},
       {{"Export", "new.msg", "x"}, out_of_range},
-      {{"Import", "missing.msg", "1"}, "\nCan't find missing.msg\n"},
+      {{"Import", "missing.msg", "1"}, no_other_file},
+      // The first failing check speaks, and only it.
+      {{"Import", "missing.msg", "0"}, no_other_file},
+      {{"Import", "missing.msg", "0"}, no_module_file, false},
+      {{"Delete", "missing.msg", "0"}, usage, false},
   };
+  const std::string messages[] = {usage, no_module_file, no_other_file, out_of_range};
   for (const row& r : rows) {
     SCOPED_TRACE(r.args.empty() ? "(none)" : r.args[0] + " " + std::to_string(r.args.size()));
+    start_afresh();
     install_shipped_files();
+    if (!r.module_file) std::filesystem::remove("QS_WWW.MSG");
     write_file("other.msg", "MAXHITS {x: 20} N 5 100\r\n\r\n");
     tool_result run = run_tool("msgsets", r.args);
     EXPECT_EQ(run.exit_code, 0);
     EXPECT_NE(run.output.find("Scoutex HTML Set Handler V1.00"), std::string::npos);
-    EXPECT_NE(run.output.find(r.message), std::string::npos) << run.output;
-    EXPECT_EQ(read_file("QS_WWW.MSG"), shipped("QS_WWW.MSG"));
+    for (const std::string& message : messages)
+      EXPECT_EQ(run.output.find(message) != std::string::npos, message == r.message)
+          << message << " in:\n" << run.output;
+    EXPECT_EQ(read_file("QS_WWW.MSG"), r.module_file ? shipped("QS_WWW.MSG") : "");
+    EXPECT_EQ(exists("QS_WWW.MSG"), r.module_file);
     EXPECT_FALSE(exists("new.msg"));
   }
 }
 
+// Only an ordinary file of that name is the module's message file.
 TEST_F(Msgsets, MissingModuleFileIsReported) {
-  write_file("MJRBBS.CFG", shipped("MJRBBS.CFG"));
-  tool_result run = run_tool("msgsets", {"Clear", "1"});
-  EXPECT_NE(run.output.find("\nCan't find QS_WWW.MSG\n"), std::string::npos);
-  EXPECT_FALSE(exists("QS_WWW.MSG"));
+  for (bool directory_of_that_name : {false, true}) {
+    SCOPED_TRACE(directory_of_that_name ? "directory" : "nothing");
+    start_afresh();
+    write_file("MJRBBS.CFG", shipped("MJRBBS.CFG"));
+    if (directory_of_that_name) std::filesystem::create_directory("QS_WWW.MSG");
+    tool_result run = run_tool("msgsets", {"Clear", "1"});
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_NE(run.output.find(no_module_file), std::string::npos);
+    EXPECT_EQ(exists("QS_WWW.MSG"), directory_of_that_name);
+    EXPECT_FALSE(exists("TEMP0000.$$$"));
+  }
 }
 
 const char* const exported_file =
@@ -168,37 +194,81 @@ const char* const exported_file =
     "WWWNOPE {nope} T No Hits page             (set 2)\n\n";
 
 TEST_F(Msgsets, ImportCopiesTheTenOptionsIntoTheSet) {
-  install_shipped_files();
-  mark_every_set();
-  write_file("mystuff.msg", exported_file);
-  auto before = blocks_outside_set("QS_WWW.MSG", 2);
-  ASSERT_EQ(run_tool("msgsets", {"IMPORT", "mystuff.msg", "3"}).exit_code, 0);
-  EXPECT_EQ(text_of("QS_WWW.MSG", "MAXHITS2"), "Max. # of Matches to Display (set 3): 42");
-  const std::pair<const char*, const char*> texts[] = {
-      {"NOSITE2", "no site } here"}, {"WRONGKE2", "wrong\nkey"}, {"WWWHDR2", "header"},
-      {"WWWLIN2", "line \x01N'QS_WFURL\x01"}, {"WWWFTR2", "footer ~"}, {"WWWEND2", "end"},
-      {"WWWHOME2", "home"}, {"WWWNEXT2", "next"}, {"WWWNOPE2", "nope"}};
-  for (const auto& [name, text] : texts) EXPECT_EQ(text_of("QS_WWW.MSG", name), text) << name;
-  EXPECT_EQ(blocks_outside_set("QS_WWW.MSG", 2), before);
+  struct row {
+    std::vector<std::string> args;
+    int digit;
+  };
+  const row rows[] = {
+      {{"Import", "mystuff.msg", "1"}, 0},
+      {{"IMPORT", "mystuff.msg", "3"}, 2},
+      {{"iMpOrT", "mystuff.msg", "10"}, 9},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.args[0] + " " + r.args[2]);
+    install_shipped_files();
+    mark_every_set();
+    write_file("mystuff.msg", exported_file);
+    auto before = blocks_outside_set("QS_WWW.MSG", r.digit);
+    ASSERT_EQ(run_tool("msgsets", r.args).exit_code, 0);
+    // The value comes from the other file, the prompt stays the set's own.
+    EXPECT_EQ(text_of("QS_WWW.MSG", with_digit("MAXHITS", r.digit)),
+              "Max. # of Matches to Display (set " + std::to_string(r.digit + 1) + "): 42");
+    const std::pair<const char*, const char*> texts[] = {
+        {"NOSITE", "no site } here"}, {"WRONGKE", "wrong\nkey"}, {"WWWHDR", "header"},
+        {"WWWLIN", "line \x01N'QS_WFURL\x01"}, {"WWWFTR", "footer ~"}, {"WWWEND", "end"},
+        {"WWWHOME", "home"}, {"WWWNEXT", "next"}, {"WWWNOPE", "nope"}};
+    for (const auto& [name, text] : texts)
+      EXPECT_EQ(text_of("QS_WWW.MSG", with_digit(name, r.digit)), text) << name;
+    EXPECT_EQ(blocks_outside_set("QS_WWW.MSG", r.digit), before);
+  }
+}
+
+// The exported file of a marked set, as the rewrite leaves it: the heading,
+// then each option under its base name with the set's value and the
+// description of its kind, the set number in place.
+std::string exported_marked_set(int set) {
+  const std::pair<const char*, const char*> lines[] = {
+      {"NOSITE", " T No Such Site             (set %d)"},
+      {"WRONGKE", " T Wrong Key                (set %d)"},
+      {"WWWHDR", " T Header of Result Page    (set %d)"},
+      {"WWWLIN", " T Line on Result Page      (set %d)"},
+      {"WWWFTR", " T End of Result List       (set %d)"},
+      {"WWWEND", " T End of Result Page       (set %d)"},
+      {"WWWHOME", " T Home Button 4 Last Page  (set %d)"},
+      {"WWWNEXT", " T Next Page Button         (set %d)"},
+      {"WWWNOPE", " T No Hits page             (set %d)"}};
+  auto numbered = [set](std::string text) {
+    return text.replace(text.find("%d"), 2, std::to_string(set));
+  };
+  std::string out = "Worldgroup Scoutex\r\n" +
+                    numbered("MAXHITS {Max. # of Matches to Display (set %d): ") +
+                    std::to_string(60 + set - 1) + "} N 5 100\r\n\r\n";
+  for (const auto& [name, rest] : lines)
+    out += std::string(name) + " {old " + with_digit(name, set - 1) + "}" + numbered(rest) + "\r\n\r\n";
+  return out;
 }
 
 TEST_F(Msgsets, ExportWritesTheSetUnderBaseNames) {
-  install_shipped_files();
-  mark_every_set();
-  const std::string module_file = read_file("QS_WWW.MSG");
-  ASSERT_EQ(run_tool("msgsets", {"Export", "mine.msg", "7"}).exit_code, 0);
-  std::string first = read_file("mine.msg");
-  EXPECT_EQ(first.rfind("Worldgroup Scoutex\r\n", 0), 0u);
-  EXPECT_NE(first.find("MAXHITS {Max. # of Matches to Display (set 7): 66} N 5 100\r\n"),
-            std::string::npos);
-  EXPECT_NE(first.find("WWWHOME {old WWWHOME6} T Home Button 4 Last Page  (set 7)\r\n"),
-            std::string::npos);
-  for (int i = 1; i < 10; ++i)
-    EXPECT_EQ(text_of("mine.msg", set_names[i]), "old " + with_digit(set_names[i], 6));
-  EXPECT_EQ(read_file("QS_WWW.MSG"), module_file);
+  struct row {
+    std::string command;
+    int set;
+  };
+  const row rows[] = {{"Export", 7}, {"EXPORT", 1}, {"eXpOrT", 10}};
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.command + " " + std::to_string(r.set));
+    install_shipped_files();
+    mark_every_set();
+    write_file("mine.msg", "an older file of that name\r\n");
+    const std::string module_file = read_file("QS_WWW.MSG");
+    const std::vector<std::string> args = {r.command, "mine.msg", std::to_string(r.set)};
+    ASSERT_EQ(run_tool("msgsets", args).exit_code, 0);
+    const std::string first = read_file("mine.msg");
+    EXPECT_EQ(first, exported_marked_set(r.set));
+    EXPECT_EQ(read_file("QS_WWW.MSG"), module_file);
 
-  ASSERT_EQ(run_tool("msgsets", {"export", "mine.msg", "7"}).exit_code, 0);
-  EXPECT_EQ(read_file("mine.msg"), first);
+    ASSERT_EQ(run_tool("msgsets", args).exit_code, 0);
+    EXPECT_EQ(read_file("mine.msg"), first);
+  }
 }
 
 TEST_F(Msgsets, ExportThenImportKeepsBracesAndTildes) {
@@ -235,30 +305,46 @@ TEST_F(Msgsets, ExportTargetThatCannotBeMadeLeavesEverythingAlone) {
 }
 
 TEST_F(Msgsets, FurtherLanguagesAndOtherBlocksSurviveARewrite) {
-  write_file("MJRBBS.CFG", "Title=x\r\nNLingo=2\r\n");
-  const std::string file =
-      "Heading\r\nGENERAL {general},{allgemein} S a string\r\n\r\n"
-      "MAXHITS0 {Hits: 20},{Treffer: 30} N 5 100\r\n\r\n"
-      "NOSITE0 {first},{zweite} T text\r\n\r\n"
-      "WRONGKE0 {bare}, T text\r\n\r\n"
-      "NOSITE3 {set four},{satz vier} T text\r\n\r\n";
-  write_file("QS_WWW.MSG", file);
-  ASSERT_EQ(run_tool("msgsets", {"Clear", "1"}).exit_code, 0);
-  auto contents = read_message_file("QS_WWW.MSG", {std::string::npos, 2});
-  ASSERT_EQ(contents->blocks.size(), 5u);
-  const auto& b = contents->blocks;
-  EXPECT_EQ(b[0].comment, "Heading");
-  EXPECT_EQ(b[0].text, "general");
-  EXPECT_EQ(b[0].other_languages[0], "allgemein");
-  EXPECT_EQ(b[1].text, "Hits: 10");
-  EXPECT_EQ(b[1].other_languages[0], "Treffer: 30");
-  EXPECT_EQ(b[2].text.rfind("<HTML>\n", 0), 0u);
-  EXPECT_EQ(b[2].other_languages[0], "zweite");
-  EXPECT_EQ(b[3].text.rfind("<HTML>\n", 0), 0u);
-  EXPECT_EQ(b[3].other_languages.size(), 1u);
-  EXPECT_FALSE(b[3].other_languages[0].has_value());
-  EXPECT_EQ(b[4].text, "set four");
-  EXPECT_EQ(b[4].other_languages[0], "satz vier");
+  struct row {
+    std::vector<std::string> args;
+    std::string max_hits;  // first-language texts of set 1 afterwards
+    std::string no_site_begins;
+    std::string wrong_key_begins;
+  };
+  const row rows[] = {
+      {{"Clear", "1"}, "Hits: 10", "<HTML>\n", "<HTML>\n"},
+      {{"Import", "two.msg", "1"}, "Hits: 33", "imported", "also imported"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.args[0]);
+    start_afresh();
+    write_file("MJRBBS.CFG", "Title=x\r\nNLingo=2\r\n");
+    write_file("two.msg",
+               "MAXHITS {x: 33} N 5 100\r\n\r\nNOSITE {imported} T t\r\n\r\n"
+               "WRONGKE {also imported} T t\r\n\r\n");
+    write_file("QS_WWW.MSG",
+               "Heading\r\nGENERAL {general},{allgemein} S a string\r\n\r\n"
+               "MAXHITS0 {Hits: 20},{Treffer: 30} N 5 100\r\n\r\n"
+               "NOSITE0 {first},{zweite} T text\r\n\r\n"
+               "WRONGKE0 {bare}, T text\r\n\r\n"
+               "NOSITE3 {set four},{satz vier} T text\r\n\r\n");
+    ASSERT_EQ(run_tool("msgsets", r.args).exit_code, 0);
+    auto contents = read_message_file("QS_WWW.MSG", {std::string::npos, 2});
+    ASSERT_EQ(contents->blocks.size(), 5u);
+    const auto& b = contents->blocks;
+    EXPECT_EQ(b[0].comment, "Heading");
+    EXPECT_EQ(b[0].text, "general");
+    EXPECT_EQ(b[0].other_languages[0], "allgemein");
+    EXPECT_EQ(b[1].text, r.max_hits);
+    EXPECT_EQ(b[1].other_languages[0], "Treffer: 30");
+    EXPECT_EQ(b[2].text.rfind(r.no_site_begins, 0), 0u);
+    EXPECT_EQ(b[2].other_languages[0], "zweite");
+    EXPECT_EQ(b[3].text.rfind(r.wrong_key_begins, 0), 0u);
+    EXPECT_EQ(b[3].other_languages.size(), 1u);
+    EXPECT_FALSE(b[3].other_languages[0].has_value());
+    EXPECT_EQ(b[4].text, "set four");
+    EXPECT_EQ(b[4].other_languages[0], "satz vier");
+  }
 }
 
 // Each fatal stop of the reader and of the rewrite: exit status 90, the text
@@ -296,10 +382,7 @@ TEST_F(Msgsets, FatalStopsLeaveTheFileAsItWas) {
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.name);
-    std::filesystem::current_path(previous_);
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
-    std::filesystem::current_path(dir_);
+    start_afresh();
     write_file("QS_WWW.MSG", r.module_file);
     if (!r.config.empty()) write_file("MJRBBS.CFG", r.config);
     if (!r.other_file.empty()) write_file("other.msg", r.other_file);
@@ -313,20 +396,49 @@ TEST_F(Msgsets, FatalStopsLeaveTheFileAsItWas) {
   }
 }
 
-// Needs a directory the tool may not write to, which permissions give only
-// to a user other than root.
-TEST_F(Msgsets, TemporaryFileThatCannotBeMadeIsFatal) {
-  if (geteuid() == 0) GTEST_SKIP() << "root writes to any directory";
-  const std::string module_file = "NOSITE0 {a} T t\r\n\r\n";
-  write_file("QS_WWW.MSG", module_file);
-  write_file("MJRBBS.CFG", "NLingo=1\r\n");
-  write_file("CATASTRO.TXT", "");
-  std::filesystem::permissions(dir_, std::filesystem::perms::owner_write, std::filesystem::perm_options::remove);
-  tool_result run = run_tool("msgsets", {"Clear", "1"});
-  std::filesystem::permissions(dir_, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
-  EXPECT_EQ(run.exit_code, 90);
-  EXPECT_NE(read_file("CATASTRO.TXT").find("APPLYEM: CAN'T WRITE \"TEMP0000.$$$\""), std::string::npos);
-  EXPECT_EQ(read_file("QS_WWW.MSG"), module_file);
+// Run in the tool's process before it starts. A directory closed to writing
+// stops only a user other than root, so root hands the run to nobody.
+void as_unprivileged_user() {
+  if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(126);
+}
+
+// A file size limit stands in for a full disk.
+void small_disk() {
+  signal(SIGXFSZ, SIG_IGN);
+  rlimit limit{4096, 4096};
+  setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+// The rewrite that cannot make or fill its temporary copy stops, and the
+// message file stays as it was with no copy left beside it.
+TEST_F(Msgsets, RewriteThatCannotWriteIsFatal) {
+  struct row {
+    const char* name;
+    bool closed_directory;
+    before_tool prepare;
+    std::string message;
+  };
+  const row rows[] = {
+      {"directory closed to writing", true, as_unprivileged_user, "APPLYEM: CAN'T WRITE \"TEMP0000.$$$\""},
+      {"disk full", false, small_disk, "Disk full!"},
+  };
+  namespace fs = std::filesystem;
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    start_afresh();
+    install_shipped_files();
+    write_file("CATASTRO.TXT", "");
+    fs::permissions("CATASTRO.TXT", fs::perms::all, fs::perm_options::add);
+    if (r.closed_directory)
+      fs::permissions(dir_, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+    tool_result run = run_tool("msgsets", {"Clear", "1"}, r.prepare);
+    fs::permissions(dir_, fs::perms::owner_all);
+    EXPECT_EQ(run.exit_code, 90) << run.output;
+    EXPECT_NE(read_file("CATASTRO.TXT").find(r.message), std::string::npos) << read_file("CATASTRO.TXT");
+    EXPECT_EQ(read_file("QS_WWW.MSG"), shipped("QS_WWW.MSG"));
+    EXPECT_FALSE(exists("TEMP0000.$$$"));
+  }
 }
 
 TEST_F(Msgsets, MoreThanAHundredPendingChangesAreFatal) {

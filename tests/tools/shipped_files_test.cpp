@@ -3,6 +3,7 @@
 #include <string>
 
 #include "host/message_file.h"
+#include "host/module.h"
 #include "host/options.h"
 #include "tests/tools/tool_process.h"
 
@@ -46,6 +47,11 @@ TEST_F(ShippedFiles, CompiledOptionsReadWithTheirTypes) {
   EXPECT_EQ(head.substr(head.size() - 2), "\n\n");
   EXPECT_EQ(head.find('\r'), std::string::npos);
 
+  // Every template text, its variable references included, compiles to the
+  // bytes the message file holds.
+  auto source = parse_message_text(shipped("QS_WWW.MSG"));
+  ASSERT_EQ(source.blocks.size(), 121u);
+  for (int n = 32; n <= 121; ++n) EXPECT_EQ(option_text(n), source.blocks[n - 1].text) << n;
   std::string no_site = option_text(32);
   EXPECT_EQ(no_site.rfind("<HTML>\n", 0), 0u);
   EXPECT_NE(no_site.find("\x01N'QS_WIDATE\x01"), std::string::npos);
@@ -86,12 +92,9 @@ TEST_F(ShippedFiles, OptionsStandAtTheirNumbers) {
 }
 
 TEST_F(ShippedFiles, ModuleTitleAndLanguageCount) {
-  std::string mdf = shipped("QS_WWW.MDF");
-  std::size_t label = mdf.find("Module Name: ");
-  ASSERT_EQ(label, 0u);
-  std::string title = mdf.substr(13, mdf.find('\r') - 13);
-  EXPECT_EQ(title, "Worldgroup Scoutex");
-  EXPECT_LE(title.size(), 24u);
+  write_file("QS_WWW.MDF", shipped("QS_WWW.MDF"));
+  // The title is the module's name in its enrolment record: at most 24 characters.
+  EXPECT_EQ(module_title("QS_WWW.MDF"), "Worldgroup Scoutex");
   EXPECT_EQ(shipped("MJRBBS.CFG"), "NLingo=1\r\n");
 }
 

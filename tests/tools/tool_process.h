@@ -27,6 +27,13 @@ class ToolDir : public ::testing::Test {
     std::filesystem::current_path(previous_);
     std::filesystem::remove_all(dir_);
   }
+  // An empty working directory again, for the next row of a table.
+  void start_afresh() {
+    std::filesystem::current_path(previous_);
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_);
+    std::filesystem::current_path(dir_);
+  }
   std::filesystem::path dir_;
   std::filesystem::path previous_;
 };
@@ -58,9 +65,13 @@ struct tool_result {
   std::string output;  // standard output and standard error
 };
 
+// Runs in the child just before the tool starts: limits, another user.
+using before_tool = void (*)();
+
 // Starts a tool in the current directory with standard input from /dev/null
 // and its output into fd; returns its pid.
-inline pid_t start_tool(const std::string& name, const std::vector<std::string>& args, int out_fd) {
+inline pid_t start_tool(const std::string& name, const std::vector<std::string>& args, int out_fd,
+                        before_tool prepare = nullptr) {
   std::string path = tool_path(name);
   pid_t pid = fork();
   if (pid == 0) {
@@ -73,16 +84,18 @@ inline pid_t start_tool(const std::string& name, const std::vector<std::string>&
     FILE* null_in = std::freopen("/dev/null", "r", stdin);
     (void)null_in;
     setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+    if (prepare) prepare();
     execv(path.c_str(), argv.data());
     _exit(127);
   }
   return pid;
 }
 
-inline tool_result run_tool(const std::string& name, const std::vector<std::string>& args) {
+inline tool_result run_tool(const std::string& name, const std::vector<std::string>& args,
+                            before_tool prepare = nullptr) {
   int fds[2];
   if (pipe(fds) != 0) return {};
-  pid_t pid = start_tool(name, args, fds[1]);
+  pid_t pid = start_tool(name, args, fds[1], prepare);
   close(fds[1]);
   tool_result result;
   char buffer[4096];
