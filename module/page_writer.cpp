@@ -62,8 +62,11 @@ void print_with_credit(int first_option, int set) {
 }  // namespace
 
 char* with_credit_footer(const char* text) {
-  std::memset(page_buffer, 0, page_buffer_size);
-  std::strncpy(page_buffer, text, page_buffer_size - 1);
+  // Only the text and its zero are ever read back, so the rest of the 16 KB
+  // is not cleared: that cost more than the copy on every page.
+  const std::size_t length = strnlen(text, page_buffer_size - 1);
+  std::memcpy(page_buffer, text, length);
+  page_buffer[length] = '\0';
   if (contains_text(page_buffer, "</body>")) replace_first(page_buffer, page_buffer_size, "</body>", credit_footer);
   return page_buffer;
 }

@@ -93,7 +93,11 @@ bool start_page_path() {
 }  // namespace
 
 void decode_escapes(char* text, std::size_t size) {
-  for (const escape& entry : escape_table) replace_all(text, size, entry.code, entry.text);
+  for (const escape& entry : escape_table) {
+    // Every escape begins with "%": once none is left, no entry can match.
+    if (std::strchr(text, '%') == nullptr) return;
+    replace_all(text, size, entry.code, entry.text);
+  }
 }
 
 void split_request_values() {
@@ -138,10 +142,7 @@ bool serve_graphic(const char* url) {
   const int length = std::snprintf(file_path, module_path_size, "%s\\%s", graphics_directory, name);
   const bool fits = length >= 0 && static_cast<std::size_t>(length) < module_path_size;
   FileFind entry;
-  if (fits && plain_file_name(name) && find_file(entry, file_path, 0)) {
-    serve_file(file_path, entry.size);
-    return true;
-  }
+  if (fits && plain_file_name(name) && find_file(entry, file_path, 0) && serve_file(file_path, entry.size)) return true;
   audit_entry("Graphic Not Found", fits ? file_path : request_copy);
   return false;
 }
@@ -170,7 +171,6 @@ bool serve_start_page() {
 }
 
 int handle_web_request(const char* url) {
-  page_site_from_request = false;
   if (log_requests) audit_entry(url, "");
   if (is_graphic_url(url)) {
     if (serve_graphic(url)) return 1;

@@ -160,6 +160,7 @@ void examine_entry(walk_state& walk, phase rule) {
   select_keyed_file(page_file);
   if (!already_shown(page_number, walk.hits) && qeqbtv(keyword_record, pagedat::key_page)) {
     read_at_position(page_record, record_position(), pagedat::key_page);
+    page_site_from_request = false;
     if (keyword_matches(rule) && in_given_site(walk)) {
       if (walk.continuation) {
         walk.continuation = false;  // the hit that ended the previous page

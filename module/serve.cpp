@@ -42,10 +42,15 @@ std::FILE* create_page_stream() {
   return page_file_path(path) ? open_stream(path, "w+b") : nullptr;
 }
 
-void serve_file(const char* path, std::uint32_t size) { serve_stream(open_stream(path, "rb"), size); }
+bool serve_file(const char* path, std::uint32_t size) {
+  std::FILE* stream = open_stream(path, "rb");
+  if (stream == nullptr) return false;
+  serve_stream(stream, size);
+  return true;
+}
 
 void serve_stream(std::FILE* stream, std::uint32_t size) {
-  if (stream != nullptr) std::rewind(stream);
+  std::rewind(stream);
   set_scratch_body_stream(channel_scratch, stream);
   if (record_word(channel_scratch, scratch_protocol_offset) >= protocol_http10) send_response_head(size);
   set_record_word(current_user, user_state_offset, user_state_sending);

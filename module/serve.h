@@ -25,9 +25,12 @@ std::FILE* create_page_stream();
 // body, a response head (option 31 with the size and the date) goes first
 // when the request's protocol asks for one, and the channel is set to send.
 // The module never closes the body stream; the web server does.
+// REQUIRES: stream is open.
 void serve_stream(std::FILE* stream, std::uint32_t size);
 
 // Serves the existing file at path (size bytes, from its directory entry).
-void serve_file(const char* path, std::uint32_t size);
+// False, nothing sent, when it cannot be opened: a head promising its size
+// with no body to follow would leave the client waiting.
+bool serve_file(const char* path, std::uint32_t size);
 
 }  // namespace qs

@@ -90,8 +90,9 @@ inline std::uint8_t keyword_key[keyword_key_size] = {};
 inline std::uint8_t usage_record[usage_record_size] = {};
 
 // Set by the search when a NOSITE reply puts the request's unknown site into
-// page_record's site_url, cleared at the start of every request: the text
-// variables that show site_url then escape it as a request value.
+// page_record's site_url, cleared when a page record is next read from the
+// index: until then the text variables that show site_url escape it as a
+// request value, also when the host expands them outside a request.
 inline bool page_site_from_request = false;
 
 // --- Request buffers (zero-terminated texts) ---

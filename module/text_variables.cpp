@@ -7,7 +7,6 @@
 #include <utility>
 
 #include "common/path_forms.h"
-#include "common/replace.h"
 #include "host/dos_clock.h"
 #include "host/host_text.h"
 #include "host/text.h"
@@ -101,8 +100,11 @@ raw_value file_size() { return plain(decimal_text(get_u32(page_record, pagedat::
 
 raw_value title() {
   char* text = field(page_record, pagedat::title, pagedat::text_width);
-  replace_all(text, pagedat::text_width, "<", "_");
-  replace_all(text, pagedat::text_width, ">", "_");
+  // One character for one: replacing each first occurrence in turn comes
+  // to the same text.
+  for (char* c = text; *c != '\0'; ++c) {
+    if (*c == '<' || *c == '>') *c = '_';
+  }
   return plain(text);
 }
 

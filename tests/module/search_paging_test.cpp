@@ -4,6 +4,8 @@
 // credits and usage counting, and the escaping of request values.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,7 @@
 #include "index/records.h"
 #include "module/page_writer.h"
 #include "module/state.h"
+#include "module/text_variables.h"
 #include "module/usage.h"
 #include "tests/module/search_host.h"
 
@@ -70,11 +73,14 @@ TEST_F(Search, LookAheadDecidesTheNextPageLink) {
     bool next;
     strings second_page;
   } cases[] = {
+      {"exact matches fill the page, nothing follows", pages_with("word", 5), hits({0, 1, 2, 3, 4}), false, {}},
       {"exact matches fill the page, only prefix matches follow",
        joined(pages_with("word", 5), {page(5, {"wordy"})}), hits({0, 1, 2, 3, 4}), false, {}},
       {"one more exact match", pages_with("word", 6), hits({0, 1, 2, 3, 4}), true, hits({5})},
       {"exact phase continues into the prefix phase", joined(pages_with("word", 6), pages_with("wordy", 2, 6)),
        hits({0, 1, 2, 3, 4}), true, hits({5, 6, 7})},
+      {"a page listed on the first page is listed again on the next",
+       joined({page(0, {"word", "wordy"})}, pages_with("word", 5, 1)), hits({0, 1, 2, 3, 4}), true, hits({5, 0})},
       {"a page ending in the prefix phase resumes there", joined(pages_with("word", 2), pages_with("wordy", 6, 2)),
        hits({0, 1, 2, 3, 4}), true, hits({5, 6, 7})},
   };
@@ -191,10 +197,15 @@ TEST_F(Search, RequestValuesAreEscapedWhereverThePageShowsThem) {
   EXPECT_EQ(get("/search?KeyWord=word&Site=%3Cscript%3Ealert(1)").body,
             "nosite /search?KeyWord=word&amp;Site=%3Cscript%3Ealert(1)|"
             "/search?KeyWord=word&amp;Site=%3Cscript%3Ealert(1)|&lt;script&gt;alert(1)");
+  // The unknown site stays in the page record after the reply: the host may
+  // expand the variable in a page of its own after other requests.
+  EXPECT_FALSE(get("/elsewhere.htm").handled);
+  EXPECT_STREQ(qs::text_variable_value("QS_WDOMAIN"), "&lt;script&gt;alert(1)");
   const search_reply found = get("/search?KeyWord=%3Cb%3Exy&Site=%22%3E%3Ca%3E");
   EXPECT_EQ(found.hits.size(), 1u);
   EXPECT_EQ(found.body.rfind("<hdr &lt;b&gt;xy|&gt;&lt;a&gt; set1", 0), 0u) << found.body;
   EXPECT_EQ(found.body.find("<b>"), std::string::npos);
+  EXPECT_STREQ(qs::text_variable_value("QS_WDOMAIN"), "www.example.com");
 }
 
 TEST_F(Search, LookChoosesTheSetAndEveryPageOfASearchKeepsIt) {
@@ -223,6 +234,66 @@ TEST_F(Search, ResultPagesCarryTheCreditsAndTheirLength) {
 
   const search_reply none = get("/search?KeyWord=nothing");
   EXPECT_EQ(none.body, "<nope nothing>" + footer + "\n" + qs::credit_comment);
+}
+
+TEST_F(Search, TemplatesLongerThanThePageBufferAreCutToIt) {
+  write_index(pages_with("word", 1));
+  start_search({{72, std::string(20000, 'x') + "</body>"}});
+  const search_reply found = get("/search?KeyWord=word");
+  ASSERT_EQ(found.hits, hits({0}));
+  // The footer is cut to 16,382 characters, so its "</body>" and the credit
+  // footer that would replace it are gone; the end text still gets its own.
+  EXPECT_NE(found.body.find(std::string(16382, 'x') + "<home>"), std::string::npos);
+  EXPECT_EQ(found.body.find(std::string(16383, 'x')), std::string::npos);
+  const std::string footer = qs::credit_footer;
+  EXPECT_EQ(found.body.find(footer), found.body.rfind(footer));
+  EXPECT_NE(found.body.find("<end>" + footer), std::string::npos);
+}
+
+// The audit trail of a two-page search with request and search logging on,
+// each entry without its date and time.
+TEST_F(Search, RequestLoggingWritesEveryStep) {
+  write_index(pages_with("word", 6));
+  option_values changes = five_per_page;
+  changes[27] = "YES";
+  changes[29] = "YES";
+  start_search(changes);
+  const search_reply first = get("/search?KeyWord=word");
+  ASSERT_EQ(first.next_link, "/search?keyword=word&site=&index=2");
+  get(first.next_link);
+
+  strings logged;
+  for (std::string line : audit_lines()) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();  // the trail is a DOS text file
+    logged.push_back(line.substr(std::string("22-DEC-26 13:45:02 ").size()));
+  }
+  const auto from = std::find(logged.begin(), logged.end(), "/search?KeyWord=word");
+  ASSERT_NE(from, logged.end());
+  strings expected = {"/search?KeyWord=word", "Keyword: word -- word", "   Site: ", "  Index: ", "   Look: ",
+                      "QS_WWW: Search for word -- From 127.0.0.1", "Writing Header"};
+  for (int i = 0; i < 5; ++i) expected.push_back("Writing Line");
+  for (const char* step : {"Writing Footer", "Writing Next URL", "Writing End of page", "Copyright",
+                           "/search?keyword=word&site=&index=2", "Keyword: word -- word", "   Site: ",
+                           "  Index: 2 -- 2", "   Look: ", "Got Record 2 -- 2", "qeqbtv: Restoring Position",
+                           "Writing Header", "Writing Line", "Writing Footer", "Writing Home URL",
+                           "Writing End of page", "Copyright"}) {
+    expected.push_back(step);
+  }
+  EXPECT_EQ(strings(from, logged.end()), expected);
+}
+
+TEST(Credits, FooterAndCommentTexts) {
+  static const std::regex footer(
+      "<center><p><font size=\"1\"><B>\n"
+      "Page Generated By\n"
+      "<A href=\"[^\"\n]+\"> Worldgroup Scoutex\\.</A>\n"
+      "</B></font></p></center>\n"
+      "</body>");
+  EXPECT_TRUE(std::regex_match(std::string(qs::credit_footer), footer)) << qs::credit_footer;
+  static const std::regex comment(
+      "<!-- Document generated by Worldgroup Scoutex -- >\n"
+      "<!-- [^\n]+ -- >\n");
+  EXPECT_TRUE(std::regex_match(std::string(qs::credit_comment), comment)) << qs::credit_comment;
 }
 
 }  // namespace

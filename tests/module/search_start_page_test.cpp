@@ -53,6 +53,30 @@ TEST_F(StartPage, PagesOfTheBufferSizeOrMoreAreLeftAlone) {
   }
 }
 
+// QS_USE_KEY of nine apostrophes is 45 characters once escaped: a start page
+// near the buffer's size keeps the marker rather than grow past it.
+TEST_F(StartPage, MarkerValuesThatWouldOverflowTheBufferAreNotPut) {
+  const std::string word(9, '\'');
+  const std::string marker = "[%%QS_USE_KEY%%]";
+  struct {
+    std::size_t size;
+    bool replaced;
+  } cases[] = {{16300, true}, {16370, false}};
+  for (const auto& c : cases) {
+    write_index({{"www.example.com", "\\A.HTM", {word}}});
+    write_file(root / "WWW" / "START.HTM", marker + std::string(c.size - marker.size(), 'x'));
+    start_search();
+    ASSERT_EQ(get("/search?KeyWord=%27%27%27%27%27%27%27%27%27").hits.size(), 1u);
+    const search_reply reply = get("/start.htm");
+    ASSERT_TRUE(reply.handled) << c.size;
+    std::string escaped;
+    for (int i = 0; i < 9; ++i) escaped += "&#39;";
+    EXPECT_EQ(reply.body.rfind(c.replaced ? escaped + "xxx" : marker + "xxx", 0), 0u) << c.size;
+    EXPECT_EQ(reply.body.back(), '\0');
+    stop();
+  }
+}
+
 TEST_F(StartPage, GraphicsComeFromTheGraphicsDirectoryByName) {
   write_file(root / "GFX" / "LOGO.GIF", "GIF89a-bytes");
   write_file(root / "WWW" / "SECRET.GIF", "not a graphic of the module");
