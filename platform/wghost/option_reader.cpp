@@ -79,8 +79,11 @@ std::optional<long long> parse_number(std::string_view s) {
 char* text_into_buffer(int n) {
   const std::string& text = option_at(n).text;
   std::size_t length = std::min(text.size(), text_size - 1);
-  text_buffer.assign(text_size, '\0');
+  // Only the text and its zero are written: a result page reads a template
+  // per hit line, and clearing the whole buffer each time was most of its cost.
+  if (text_buffer.size() != text_size) text_buffer.assign(text_size, '\0');
   std::memcpy(text_buffer.data(), text.data(), length);
+  text_buffer[length] = '\0';
   return text_buffer.data();
 }
 
