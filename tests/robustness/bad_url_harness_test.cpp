@@ -1,0 +1,85 @@
+// Mangled and raw URLs handed straight to the module's request routine
+// through the host's per-request routine, in-process: every URL is answered
+// or passed on, never a crash, and a normal search still works afterwards.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "platform/wghost/host_harness.h"
+#include "tests/robustness/mangled_input.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class BadUrlInProcess : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    std::string pattern = (fs::temp_directory_path() / "qs_urls_XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    drive_c = pattern;
+    const std::string lay_out = std::string("'") + QS_SOURCE_DIR + "/scripts/lay-out-host' '" + drive_c.string() +
+                                "' 0 www.example.com '" + QS_BIN_DIR + "'";
+    ASSERT_EQ(std::system(lay_out.c_str()), 0);
+    previous_directory = fs::current_path();
+    fs::current_path(drive_c / "WGSERV");
+    setenv("DOS_DRIVES", ("C=" + drive_c.string()).c_str(), 1);
+    setenv("MCVPATH", (drive_c / "WGSERV").c_str(), 1);
+    host_services_start();
+    ASSERT_TRUE(host_load_module((std::string(QS_BIN_DIR) + "/QS_WWW.so").c_str(), "QS_WWW"));
+    started = true;
+  }
+  static void TearDownTestSuite() {
+    if (started) host_shutdown();
+    fs::current_path(previous_directory);
+    fs::remove_all(drive_c);
+  }
+  void SetUp() override {
+    if (!started) GTEST_SKIP();
+  }
+
+  static void expect_answered(const std::string& url, std::uint16_t protocol) {
+    const host_reply reply = host_handle_request(url.c_str(), protocol);
+    // Handled or not, the client gets a reply with a status line.
+    EXPECT_EQ(reply.bytes.rfind("HTTP/1.", 0), 0u) << url;
+  }
+
+  static void expect_normal_search() {
+    const host_reply reply = host_handle_request("/WGScoutex.htm?KeyWord=modem", 101);
+    EXPECT_TRUE(reply.handled);
+    EXPECT_NE(reply.bytes.find("<LI><A HREF=\"http://www.example.com/"), std::string::npos) << reply.bytes;
+  }
+
+  static fs::path drive_c, previous_directory;
+  static bool started;
+};
+fs::path BadUrlInProcess::drive_c;
+fs::path BadUrlInProcess::previous_directory;
+bool BadUrlInProcess::started = false;
+
+TEST_F(BadUrlInProcess, MangledSearchUrlsOnEveryChannelProtocol) {
+  std::mt19937 random(11);
+  for (int i = 0; i < 1500; ++i) expect_answered(mangled_search_url(random), i % 2 ? 101 : 100);
+  expect_normal_search();
+}
+
+TEST_F(BadUrlInProcess, RawBytesAfterEachPathTheModuleKnows) {
+  // Bytes 0x01-0xFF (a zero ends the URL the server hands over) after the
+  // search path, the start page, the graphics path, and at lengths around
+  // the module's 120-character copy.
+  static const char* const fronts[] = {"/WGScoutex.htm?KeyWord=", "/WGScoutex.htm", "/wgscoutex.htm?",
+                                       "/Scoutex.htm", "/scoutex.htm?", "/qs_www/", "/QS_WWW/", "/", ""};
+  std::mt19937 random(12);
+  for (int i = 0; i < 1500; ++i) {
+    std::string tail = random_bytes(random, random() % 3 ? random() % 40 : 100 + random() % 40);
+    for (char& c : tail)
+      if (c == '\0') c = '\x01';
+    expect_answered(fronts[random() % std::size(fronts)] + tail, i % 2 ? 101 : 100);
+  }
+  expect_normal_search();
+}
+
+}  // namespace
