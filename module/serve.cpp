@@ -38,8 +38,11 @@ void send_response_head(std::uint32_t size) {
 std::FILE* create_page_stream() {
   char path[module_path_size];
   // The page is written and then sent from the same stream, so the file is
-  // opened once per request.
-  return page_file_path(path) ? open_stream(path, "w+b") : nullptr;
+  // opened once per request. The old page is removed rather than truncated:
+  // the file system then writes the new one lazily instead of at once.
+  if (!page_file_path(path)) return nullptr;
+  delete_file(path);
+  return open_stream(path, "w+b");
 }
 
 bool serve_file(const char* path, std::uint32_t size) {
