@@ -22,7 +22,9 @@ std::string head_text_step(const char* text, std::uint16_t mode);
 // host console. Both texts are written exactly as given, never used as a
 // format ("%s" is written as "%s"); control characters in them (line
 // breaks, escapes) become blanks, so an entry stays one plain line.
-// nullptr counts as "".
+// nullptr counts as "". While the web server runs, entries are written in
+// batches: each reaches the file within about a second, and every entry
+// made before an orderly stop or a fatal error is written.
 void audit_entry(const char* summary, const char* detail);
 
 // value in decimal, "0" to "4294967295".

@@ -26,7 +26,16 @@
 // a writer commits. A file locked by another program is waited for (up to a
 // minute; then status 85 is fatal). A handle's own writes are visible to it at
 // once; other programs see them, and they survive a crash, only from the
-// commit point or close that follows them (keyed_commit_point).
+// commit point or close that follows them (keyed_commit_point). A read-only
+// handle sees each commit from its next call (inside a read session of the
+// host, platform/recman/read_session.h, from the session's end); a handle
+// opened for writing sees other programs' commits from its next write, commit
+// point or close.
+//
+// Files are made by this version of the record manager only: a file of an
+// earlier layout is refused at open (OPEN ERROR 32). For the index that means
+// deleting QS_WWWK.DAT, QS_WWWP.DAT and QS_WWWD.DAT and
+// running the indexer, which creates and fills them again.
 //
 // Records: a fixed-length file holds records of exactly its record length; a
 // file created with file flag 0x0001 (file_variable_length, index/spec_block.h)

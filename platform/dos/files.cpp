@@ -10,6 +10,7 @@
 
 #include "host/dos_files.h"
 #include "host/dos_path.h"
+#include "platform/dos/resolve.h"
 
 namespace {
 
@@ -100,9 +101,13 @@ bool delete_file(const char* path) {
 }
 
 bool file_exists(const char* path) {
-  std::optional<std::string> host = resolve(path);
+  std::optional<ResolvedPath> resolved = path != nullptr ? resolve_dos_path(path) : std::nullopt;
+  if (!resolved || resolved->kind == entry_kind::missing) return false;
+  // The sweep asks this for every page: a kind resolution already learnt
+  // spares a second look.
+  if (resolved->kind != entry_kind::unknown) return resolved->kind == entry_kind::regular;
   struct stat info;
-  return host && stat(host->c_str(), &info) == 0 && S_ISREG(info.st_mode);
+  return stat(resolved->path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
 std::FILE* open_stream(const char* path, const char* mode) {

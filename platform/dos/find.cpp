@@ -41,16 +41,14 @@ bool name_matches(const std::string& pattern, const std::string& name) {
          glob_matches(std::string_view(pattern).substr(0, pattern.size() - 2), name);
 }
 
-std::string join(const std::string& dir, const std::string& name) {
-  return dir == "/" ? "/" + name : dir + "/" + name;
-}
-
-// The entry for a host file, or false when it is neither an ordinary file
-// nor (when wanted) a directory.
-bool describe(const std::string& host_file, std::string dos_name, bool want_directories,
+// The entry for a file of the listed directory, or false when it is neither
+// an ordinary file nor (when wanted) a directory. Asked relative to the open
+// directory: the walk describes every file of a tree, and a whole path would
+// be looked up again component by component for each.
+bool describe(DIR* listing, const char* host_name, std::string dos_name, bool want_directories,
               DosDirEntry& entry) {
   struct stat info;
-  if (stat(host_file.c_str(), &info) != 0) return false;
+  if (fstatat(dirfd(listing), host_name, &info, 0) != 0) return false;
   bool directory = S_ISDIR(info.st_mode);
   if (!(S_ISREG(info.st_mode) || (directory && want_directories))) return false;
   entry.name = std::move(dos_name);
@@ -101,10 +99,9 @@ bool find_file(FileFind& block, const char* path, int mask) {
     std::string dos_name = upper_ascii_text(host_name);
     if (!name_matches(pattern, dos_name)) continue;
     DosDirEntry entry;
-    if (describe(join(resolved->path, host_name), std::move(dos_name), want_directories, entry))
+    if (describe(listing, host_name.c_str(), std::move(dos_name), want_directories, entry))
       found.emplace_back(std::move(entry), std::move(host_name));
   }
-  closedir(listing);
   std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
     return a.first.name != b.first.name ? a.first.name < b.first.name : a.second < b.second;
   });
@@ -112,11 +109,11 @@ bool find_file(FileFind& block, const char* path, int mask) {
   if (want_directories && resolved->path != resolved->root) {
     for (const char* dots : {".", ".."}) {
       DosDirEntry entry;
-      if (name_matches(pattern, dots) &&
-          describe(join(resolved->path, dots), dots, true, entry))
+      if (name_matches(pattern, dots) && describe(listing, dots, dots, true, entry))
         block.pending.push_back(std::move(entry));
     }
   }
+  closedir(listing);
   for (auto& item : found) block.pending.push_back(std::move(item.first));
   return find_next(block);
 }

@@ -6,9 +6,9 @@
 #include <climits>
 #include <cstdlib>
 #include <ctime>
+#include <memory>
 #include <mutex>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "host/dos_path.h"
@@ -55,17 +55,18 @@ std::vector<Drive> read_drive_table(const char* list) {
 }
 
 // The table for the current DOS_DRIVES, parsed (and its roots resolved)
-// only when the variable's text changes.
-std::vector<Drive> drive_table() {
+// only when the variable's text changes. A table once handed out is never
+// changed, so callers share it without copying.
+std::shared_ptr<const std::vector<Drive>> drive_table() {
   static std::mutex lock;
   static std::optional<std::string> parsed_text;
-  static std::vector<Drive> parsed;
+  static std::shared_ptr<const std::vector<Drive>> parsed;
   const char* list = std::getenv("DOS_DRIVES");
-  std::optional<std::string> text = list ? std::optional<std::string>(list) : std::nullopt;
   std::lock_guard<std::mutex> hold(lock);
-  if (parsed.empty() || text != parsed_text) {
-    parsed = read_drive_table(list);
-    parsed_text = text;
+  bool same = parsed && (list ? parsed_text && *parsed_text == list : !parsed_text);
+  if (!same) {
+    parsed = std::make_shared<const std::vector<Drive>>(read_drive_table(list));
+    parsed_text = list ? std::optional<std::string>(list) : std::nullopt;
   }
   return parsed;
 }
@@ -108,7 +109,7 @@ struct Listing {
   struct timespec changed;  // the directory's change time when it was read
   ino_t inode;
   std::time_t read_at;
-  std::unordered_set<std::string> names;
+  std::unordered_map<std::string, entry_kind> names;       // kind from the listing
   std::unordered_map<std::string, std::string> by_upper;  // first in byte order
 };
 
@@ -121,9 +122,34 @@ constexpr std::size_t max_listings = 1024;
 // the listing could leave the time as it was, one made later cannot.
 constexpr std::time_t settled_seconds = 2;
 
-bool exists_in(const std::string& dir, const std::string& name) {
+entry_kind kind_of_mode(mode_t mode) { return S_ISREG(mode) ? entry_kind::regular : entry_kind::other; }
+
+// A link's kind is its target's: unknown until asked.
+entry_kind kind_of_entry(unsigned char type) {
+  switch (type) {
+    case DT_REG:
+      return entry_kind::regular;
+    case DT_DIR:
+    case DT_FIFO:
+    case DT_CHR:
+    case DT_BLK:
+    case DT_SOCK:
+      return entry_kind::other;
+    default:
+      return entry_kind::unknown;
+  }
+}
+
+// A name found on disk and what is known of its kind.
+struct Found {
+  std::string name;
+  entry_kind kind;
+};
+
+std::optional<Found> exists_in(const std::string& dir, const std::string& name) {
   struct stat info;
-  return lstat(join(dir, name).c_str(), &info) == 0;
+  if (lstat(join(dir, name).c_str(), &info) != 0) return std::nullopt;
+  return Found{name, S_ISLNK(info.st_mode) ? entry_kind::unknown : kind_of_mode(info.st_mode)};
 }
 
 bool read_listing(const std::string& dir, const struct stat& dir_info, Listing& listing) {
@@ -138,23 +164,24 @@ bool read_listing(const std::string& dir, const struct stat& dir_info, Listing& 
     std::string name = entry->d_name;
     auto [slot, added] = listing.by_upper.try_emplace(upper_ascii_text(name), name);
     if (!added && name < slot->second) slot->second = name;
-    listing.names.insert(std::move(name));
+    listing.names.emplace(std::move(name), kind_of_entry(entry->d_type));
   }
   closedir(handle);
   return true;
 }
 
-std::optional<std::string> look_up(const Listing& listing, const std::string& name) {
-  if (listing.names.count(name) != 0) return name;
+std::optional<Found> look_up(const Listing& listing, const std::string& name) {
+  auto exact = listing.names.find(name);
+  if (exact != listing.names.end()) return Found{name, exact->second};
   auto match = listing.by_upper.find(upper_ascii_text(name));
   if (match == listing.by_upper.end()) return std::nullopt;
-  return match->second;
+  return Found{match->second, listing.names.at(match->second)};
 }
 
 // The name on disk for `name` inside `dir`: exact, else the first
 // case-blind match in byte order, else none. A listing that may miss a
 // recent change is trusted only for a match that still exists.
-std::optional<std::string> name_on_disk(const std::string& dir, const std::string& name) {
+std::optional<Found> name_on_disk(const std::string& dir, const std::string& name) {
   struct stat dir_info;
   if (stat(dir.c_str(), &dir_info) != 0 || !S_ISDIR(dir_info.st_mode)) return std::nullopt;
   std::lock_guard<std::mutex> hold(listings_lock);
@@ -164,10 +191,11 @@ std::optional<std::string> name_on_disk(const std::string& dir, const std::strin
                  kept->second.changed.tv_nsec == dir_info.st_mtim.tv_nsec;
   if (current && kept->second.read_at - dir_info.st_mtim.tv_sec >= settled_seconds)
     return look_up(kept->second, name);
-  if (exists_in(dir, name)) return name;
+  if (std::optional<Found> exact = exists_in(dir, name)) return exact;
   if (current) {
-    std::optional<std::string> match = look_up(kept->second, name);
-    if (match && exists_in(dir, *match)) return match;
+    std::optional<Found> match = look_up(kept->second, name);
+    if (match)
+      if (std::optional<Found> still = exists_in(dir, match->name)) return still;
   }
   if (kept == listings.end()) {
     if (listings.size() >= max_listings) listings.clear();
@@ -203,9 +231,8 @@ std::string upper_ascii_text(std::string_view text) {
 
 std::optional<ResolvedPath> resolve_dos_path(std::string_view dos_path) {
   if (dos_path.empty()) return std::nullopt;
-  std::vector<Drive> drives = drive_table();
-  std::string cwd = working_directory();
-  const Drive* current = drive_of_working_directory(drives, cwd);
+  std::shared_ptr<const std::vector<Drive>> table = drive_table();
+  const std::vector<Drive>& drives = *table;
 
   const Drive* named = nullptr;
   if (dos_path.size() >= 2 && dos_path[1] == ':') {
@@ -218,6 +245,9 @@ std::optional<ResolvedPath> resolve_dos_path(std::string_view dos_path) {
   // Components already resolved below the root; ".." pops them, never more.
   std::vector<std::string> below;
   bool from_root = !dos_path.empty() && is_separator(dos_path[0]);
+  // "X:\..." starts at the drive's root: the working directory is not asked.
+  std::string cwd = named != nullptr && from_root ? std::string() : working_directory();
+  const Drive* current = named != nullptr && from_root ? nullptr : drive_of_working_directory(drives, cwd);
   if (named != nullptr && (from_root || named != current)) {
     // "X:\..." and "X:..." on another drive both start at its root.
     result.root = named->root;
@@ -241,12 +271,18 @@ std::optional<ResolvedPath> resolve_dos_path(std::string_view dos_path) {
       dir = result.root;
       for (const std::string& kept : below) dir = join(dir, kept);
       exists = true;
+      result.kind = entry_kind::unknown;
       continue;
     }
+    result.kind = entry_kind::missing;
     if (exists) {
-      std::optional<std::string> found = name_on_disk(dir, part);
-      if (found) part = *found;
-      else exists = false;
+      std::optional<Found> found = name_on_disk(dir, part);
+      if (found) {
+        part = found->name;
+        result.kind = found->kind;
+      } else {
+        exists = false;
+      }
     }
     below.push_back(part);
     dir = join(dir, part);
@@ -262,7 +298,7 @@ std::optional<std::string> host_path(std::string_view dos_path) {
 }
 
 char current_drive() {
-  std::vector<Drive> drives = drive_table();
-  const Drive* current = drive_of_working_directory(drives, working_directory());
+  std::shared_ptr<const std::vector<Drive>> drives = drive_table();
+  const Drive* current = drive_of_working_directory(*drives, working_directory());
   return current != nullptr ? current->letter : 'C';
 }

@@ -7,9 +7,14 @@
 #include <string>
 #include <string_view>
 
+// What resolution learnt of the last component without asking again: from a
+// directory listing known to be current, or from the exact name's status.
+enum class entry_kind { unknown, missing, regular, other };
+
 struct ResolvedPath {
   std::string root;  // host directory of the drive (or floor of a relative path)
   std::string path;  // host path, equal to root for the root itself
+  entry_kind kind = entry_kind::unknown;
 };
 
 std::optional<ResolvedPath> resolve_dos_path(std::string_view dos_path);

@@ -2,6 +2,7 @@
 // that exists always has keys the rest of the engine can trust.
 #include "platform/recman/key_spec.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "index/byte_fields.h"
@@ -76,6 +77,7 @@ int parse_file_spec(const std::uint8_t* block, int length, FileSpec& spec) {
   if (key_count < 1) return recman_status::key_count_error;
 
   spec.keys.clear();
+  spec.columns.clear();
   bool alternate = false;
   int at = spec_block::file_part_size;
   for (int k = 0; k < key_count; ++k) {
@@ -91,6 +93,10 @@ int parse_file_spec(const std::uint8_t* block, int length, FileSpec& spec) {
         key.modifiable = (flags & key_modifiable) != 0;
       }
       alternate = alternate || segment.collated;
+      auto shared = std::find_if(spec.columns.begin(), spec.columns.end(),
+                                 [&segment](const KeySegment& column) { return column.same_bytes(segment); });
+      segment.column = static_cast<int>(shared - spec.columns.begin());
+      if (shared == spec.columns.end()) spec.columns.push_back(segment);
       key.length += segment.length;
       key.segments.push_back(segment);
       at += spec_block::segment_size;
@@ -109,10 +115,30 @@ int parse_file_spec(const std::uint8_t* block, int length, FileSpec& spec) {
   return 0;
 }
 
+namespace {
+
+KeyValue segments_from_record(const FileSpec& spec, const std::vector<KeySegment>& segments,
+                              const std::uint8_t* record) {
+  KeyValue value;
+  value.reserve(segments.size());
+  for (const KeySegment& segment : segments) append_column(spec, segment, record + segment.offset, value);
+  return value;
+}
+
+}  // namespace
+
 KeyValue key_from_record(const FileSpec& spec, const KeySpec& key, const std::uint8_t* record) {
+  return segments_from_record(spec, key.segments, record);
+}
+
+KeyValue columns_from_record(const FileSpec& spec, const std::uint8_t* record) {
+  return segments_from_record(spec, spec.columns, record);
+}
+
+KeyValue key_from_columns(const KeySpec& key, const KeyValue& columns) {
   KeyValue value;
   value.reserve(key.segments.size());
-  for (const KeySegment& segment : key.segments) append_column(spec, segment, record + segment.offset, value);
+  for (const KeySegment& segment : key.segments) value.push_back(columns[segment.column]);
   return value;
 }
 

@@ -1,11 +1,12 @@
 // The keys of a file as its specification block describes them, and the
 // comparable form of key values.
 //
-// Each key segment becomes one column of the file's table: an unsigned
-// binary segment an INTEGER, a text segment a BLOB of its bytes mapped
-// through the key's collating table, so that the database's own order
-// (integers by value, BLOBs by memcmp) is the key order. Equal key values are
-// then ordered by position.
+// Each distinct key segment becomes one column of the file's table: an
+// unsigned binary segment an INTEGER, a text segment a BLOB of its bytes
+// mapped through the key's collating table, so that the database's own order
+// (integers by value, BLOBs by memcmp) is the key order. Segments that keys
+// share (KeyDat's word lies in three keys) share a column, so a record stores
+// and binds each value once. Equal key values are then ordered by position.
 #pragma once
 
 #include <array>
@@ -20,6 +21,10 @@ struct KeySegment {
   int length;
   segment_kind kind;
   bool collated;  // mapped through the file's collating table
+  int column;     // index into FileSpec::columns
+  bool same_bytes(const KeySegment& other) const {
+    return offset == other.offset && length == other.length && kind == other.kind && collated == other.collated;
+  }
 };
 
 struct KeySpec {
@@ -33,6 +38,7 @@ struct FileSpec {
   int record_length;
   bool variable_length;
   std::vector<KeySpec> keys;
+  std::vector<KeySegment> columns;  // the distinct segments of all keys
   std::array<std::uint8_t, 256> collating;
 };
 
@@ -54,3 +60,7 @@ using KeyValue = std::vector<KeyColumn>;
 // holds key.length bytes.
 KeyValue key_from_record(const FileSpec& spec, const KeySpec& key, const std::uint8_t* record);
 KeyValue key_from_buffer(const FileSpec& spec, const KeySpec& key, const std::uint8_t* buffer);
+// Every column of a record, in FileSpec::columns order.
+KeyValue columns_from_record(const FileSpec& spec, const std::uint8_t* record);
+// A key's value picked out of a record's columns.
+KeyValue key_from_columns(const KeySpec& key, const KeyValue& columns);

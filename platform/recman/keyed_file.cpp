@@ -3,9 +3,10 @@
 // A handle keeps its current key path (key number, key value, position) in
 // memory and asks the database afresh at every step for the next (key,
 // position) after it, so deleting records never disturbs a walk. Statements
-// are prepared once per handle and reset right after use, so a handle never
-// holds a read transaction between calls. A writer keeps one write
-// transaction open from its first write until a commit point or close.
+// are prepared once per handle and reset right after use, so outside a read
+// session (read_session.h) a handle never holds a read transaction between
+// calls. A writer keeps one write transaction open from its first write until
+// a commit point or close.
 #include "index/keyed_file.h"
 
 #include <sqlite3.h>
@@ -21,6 +22,7 @@
 
 #include "host/fatal.h"
 #include "platform/recman/key_spec.h"
+#include "platform/recman/read_session.h"
 #include "platform/recman/schema.h"
 #include "platform/recman/status.h"
 
@@ -51,6 +53,10 @@ struct keyed_file {
   int buffer_length = 0;  // what the caller's record buffers hold
   bool read_only = false;
   bool in_transaction = false;
+  // A read transaction is open: a read-only file's until its session ends, a
+  // writer's until its next write, commit point or close.
+  bool snapshot = false;
+  std::int64_t next_position = 0;  // of the next insert, while in_transaction
   std::vector<std::uint8_t> own_buffer;
 
   // Current key path.
@@ -66,7 +72,10 @@ struct keyed_file {
   sqlite3_stmt* remove = nullptr;
   sqlite3_stmt* count = nullptr;
   sqlite3_stmt* begin = nullptr;
+  sqlite3_stmt* begin_read = nullptr;
   sqlite3_stmt* commit = nullptr;
+  sqlite3_stmt* load_next = nullptr;
+  sqlite3_stmt* store_next = nullptr;
 };
 
 namespace {
@@ -75,8 +84,16 @@ int open_mode = 0;
 keyed_file* current = nullptr;
 std::vector<keyed_file*> selected;  // files to go back to, innermost last
 clock_type::time_point last_commit = clock_type::now();
+int session_depth = 0;
+std::vector<keyed_file*> session_files;  // read-only files holding a snapshot
 
 void ensure_engine() {
+  // Memory statistics take a global lock for every allocation of the engine
+  // and nothing reads them. (Refused, and harmless, once the engine has
+  // started.)
+  static bool configured = false;
+  if (!configured) sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+  configured = true;
   if (sqlite3_initialize() != SQLITE_OK) fatal_error("Run BTRIEVE /P:2048 first, before running this program!");
 }
 
@@ -98,8 +115,39 @@ int status_of(int sqlite_result) {
   }
 }
 
+void run_simple(keyed_file& file, sqlite3_stmt* statement, const char* operation);
+
+// A deferred BEGIN: the snapshot is taken by the first read that follows.
+// Without one every statement is its own read transaction, each taking and
+// dropping the file's locks.
+void open_snapshot(keyed_file& file) {
+  run_simple(file, file.begin_read, "QUERY");
+  file.snapshot = true;
+}
+
+void close_snapshot(keyed_file& file) {
+  if (!file.snapshot) return;
+  file.snapshot = false;
+  run_simple(file, file.commit, "QUERY");
+}
+
+// A read-only file reads in a snapshot only inside a session. A writer reads
+// in one until its next write, commit point or close, so the indexer's sweep
+// and change test take no locks per query; other programs' commits (there is
+// no other writer of the index) reach it from then on.
+void use_snapshot(keyed_file& file) {
+  if (file.snapshot || file.in_transaction) return;
+  if (!file.read_only) {
+    open_snapshot(file);
+  } else if (session_depth > 0) {
+    open_snapshot(file);
+    session_files.push_back(&file);
+  }
+}
+
 keyed_file& current_file(const char* operation) {
   if (current == nullptr) keyed_fatal(operation, status::file_not_open, "");
+  use_snapshot(*current);
   return *current;
 }
 
@@ -171,15 +219,32 @@ void run_simple(keyed_file& file, sqlite3_stmt* statement, const char* operation
   if (result != SQLITE_DONE) keyed_fatal(operation, status_of(result), file.path);
 }
 
+// The next position is learnt afresh in each write transaction, as another
+// program may have written between two of ours. The stored value outlives
+// deleted records at the end, the greatest position covers a file whose
+// stored value fell behind.
+void load_next_position(keyed_file& file, const char* operation) {
+  int result = sqlite3_step(file.load_next);
+  if (result == SQLITE_ROW) file.next_position = sqlite3_column_int64(file.load_next, 0);
+  sqlite3_reset(file.load_next);
+  if (result != SQLITE_ROW) keyed_fatal(operation, status_of(result), file.path);
+}
+
 void begin_writing(keyed_file& file, const char* operation) {
   if (file.read_only) keyed_fatal(operation, status::read_only, file.path);
   if (file.in_transaction) return;
+  // A read transaction cannot become a write one once another program has
+  // committed after its snapshot: end it and take the write lock afresh.
+  close_snapshot(file);
   run_simple(file, file.begin, operation);
   file.in_transaction = true;
+  load_next_position(file, operation);
 }
 
 void commit_file(keyed_file& file, const char* operation) {
   if (!file.in_transaction) return;
+  sqlite3_bind_int64(file.store_next, 1, file.next_position);
+  run_simple(file, file.store_next, operation);
   run_simple(file, file.commit, operation);
   file.in_transaction = false;
 }
@@ -188,21 +253,6 @@ void check_record_length(const keyed_file& file, int length, const char* operati
   bool fits = file.spec.variable_length ? length >= file.spec.record_length && length <= largest_record
                                         : length == file.spec.record_length;
   if (!fits) keyed_fatal(operation, status::record_length_error, file.path);
-}
-
-// The values of every key of a record; they must outlive the statement they
-// are bound to, as binding does not copy them.
-std::vector<KeyValue> all_keys(const keyed_file& file, const std::uint8_t* record) {
-  std::vector<KeyValue> values;
-  values.reserve(file.spec.keys.size());
-  for (const KeySpec& key : file.spec.keys) values.push_back(key_from_record(file.spec, key, record));
-  return values;
-}
-
-int bind_all_keys(sqlite3_stmt* statement, const std::vector<KeyValue>& values) {
-  int next = 2;
-  for (const KeyValue& value : values) next = bind_key(statement, next, value);
-  return next;
 }
 
 void exec(sqlite3* db, const std::string& sql, const char* operation, const std::string& path) {
@@ -215,7 +265,8 @@ void finalize_all(keyed_file& file) {
     for (sqlite3_stmt* statement : {key.equal, key.greater, key.first, key.last, key.step})
       sqlite3_finalize(statement);
   for (sqlite3_stmt* statement :
-       {file.insert, file.update, file.read, file.remove, file.count, file.begin, file.commit})
+       {file.insert, file.update, file.read, file.remove, file.count, file.begin, file.begin_read, file.commit,
+        file.load_next, file.store_next})
     sqlite3_finalize(statement);
 }
 
@@ -239,6 +290,16 @@ void learn_spec(keyed_file& file) {
   if (parsed != 0) keyed_fatal("STAT", parsed, file.path);
 }
 
+int format_version(keyed_file& file) {
+  sqlite3_stmt* statement = nullptr;
+  int version = -1;
+  if (sqlite3_prepare_v2(file.db, "PRAGMA user_version", -1, &statement, nullptr) == SQLITE_OK &&
+      sqlite3_step(statement) == SQLITE_ROW)
+    version = sqlite3_column_int(statement, 0);
+  sqlite3_finalize(statement);
+  return version;
+}
+
 void prepare_all(keyed_file& file) {
   const FileSpec& spec = file.spec;
   for (int k = 0; k < static_cast<int>(spec.keys.size()); ++k) {
@@ -252,7 +313,11 @@ void prepare_all(keyed_file& file) {
   file.remove = prepare(file, "DELETE FROM records WHERE pos = ?1");
   file.count = prepare(file, "SELECT count(*) FROM records");
   file.begin = prepare(file, "BEGIN IMMEDIATE");
+  file.begin_read = prepare(file, "BEGIN");
   file.commit = prepare(file, "COMMIT");
+  file.load_next = prepare(
+      file, "SELECT max(next_position, coalesce((SELECT max(pos) FROM records), 0) + 1) FROM keyed_file");
+  file.store_next = prepare(file, "UPDATE keyed_file SET next_position = ?1");
 }
 
 // The key value a query without a key buffer uses: the current record's.
@@ -285,6 +350,7 @@ keyed_file* open_keyed_file(const char* path, int record_length) {
   // spares a system call for every page the cache does not hold.
   exec(file->db, "PRAGMA mmap_size=1073741824", "OPEN", file->path);
   learn_spec(*file);
+  if (format_version(*file) != keyed_format_version) keyed_fatal("OPEN", status::old_file_format, file->path);
   if (record_length < file->spec.record_length) keyed_fatal("OPEN", status::record_length_error, file->path);
   file->buffer_length = record_length;
   if (!file->read_only) {
@@ -295,6 +361,11 @@ keyed_file* open_keyed_file(const char* path, int record_length) {
     // Key inserts land all over the word indexes; a cache that holds more of
     // them doubles the insert rate of a large file.
     exec(file->db, "PRAGMA cache_size=-16384", "OPEN", file->path);
+    // Each commit rewrites most leaves of the word indexes into the log;
+    // folding the log into the file every 20,000 pages (80 MB at most)
+    // instead of every 1,000 copies each leaf far fewer times and syncs less:
+    // a fifth off a first run.
+    exec(file->db, "PRAGMA wal_autocheckpoint=20000", "OPEN", file->path);
   }
   prepare_all(*file);
   current = file;
@@ -315,9 +386,12 @@ void build_keyed_file(const std::string& building, const char* path, const FileS
     keyed_fatal("CREATE", status::create_error, path);
   }
   sqlite3_busy_timeout(db, busy_wait_ms);
-  exec(db, "PRAGMA journal_mode=WAL; BEGIN; CREATE TABLE keyed_file(spec BLOB NOT NULL);", "CREATE", path);
+  exec(db,
+       "PRAGMA journal_mode=WAL; PRAGMA user_version=" + std::to_string(keyed_format_version) +
+           "; BEGIN; CREATE TABLE keyed_file(spec BLOB NOT NULL, next_position INTEGER NOT NULL);",
+       "CREATE", path);
   sqlite3_stmt* insert = nullptr;
-  result = sqlite3_prepare_v2(db, "INSERT INTO keyed_file(spec) VALUES(?1)", -1, &insert, nullptr);
+  result = sqlite3_prepare_v2(db, "INSERT INTO keyed_file(spec, next_position) VALUES(?1, 1)", -1, &insert, nullptr);
   if (result == SQLITE_OK) {
     sqlite3_bind_blob(insert, 1, specification, specification_length, SQLITE_STATIC);
     result = sqlite3_step(insert) == SQLITE_DONE ? SQLITE_OK : sqlite3_errcode(db);
@@ -358,11 +432,9 @@ void create_keyed_file(const char* path, const void* specification, int specific
 
 void close_keyed_file(keyed_file* file) {
   if (file == nullptr) return;
-  if (file->in_transaction) {
-    int result = sqlite3_step(file->commit);
-    sqlite3_reset(file->commit);
-    if (result != SQLITE_DONE) keyed_fatal("CLOSE", status_of(result), file->path);
-  }
+  commit_file(*file, "CLOSE");
+  if (file->snapshot && file->read_only) std::erase(session_files, file);
+  close_snapshot(*file);
   finalize_all(*file);
   int result = sqlite3_close(file->db);
   if (result != SQLITE_OK) keyed_fatal("CLOSE", status_of(result), file->path);
@@ -466,16 +538,18 @@ void insert_sized_record(const void* buffer, int length) {
   check_record_length(file, length, "INSERT");
   begin_writing(file, "INSERT");
   const auto* record = static_cast<const std::uint8_t*>(buffer);
-  std::vector<KeyValue> keys = all_keys(file, record);
+  // Bound without copying: columns outlives the statement's run.
+  KeyValue columns = columns_from_record(file.spec, record);
   sqlite3_bind_blob(file.insert, 1, record, length, SQLITE_STATIC);
-  bind_all_keys(file.insert, keys);
+  int next = bind_key(file.insert, 2, columns);
+  sqlite3_bind_int64(file.insert, next, file.next_position);
   int result = sqlite3_step(file.insert);
   sqlite3_reset(file.insert);
   sqlite3_clear_bindings(file.insert);
   if (result != SQLITE_DONE) keyed_fatal("INSERT", status_of(result), file.path);
   // The new record becomes current on the key path in use.
-  file.position = sqlite3_last_insert_rowid(file.db);
-  file.key_value = key_from_record(file.spec, file.spec.keys[file.key_number], record);
+  file.position = file.next_position++;
+  file.key_value = key_from_columns(file.spec.keys[file.key_number], columns);
   file.positioned = true;
 }
 
@@ -491,15 +565,15 @@ void update_sized_record(const void* buffer, int length) {
     if (!key.modifiable && key_from_record(file.spec, key, old.data()) != key_from_record(file.spec, key, record))
       keyed_fatal("UPDATE", status::key_not_modifiable, file.path);
   }
-  std::vector<KeyValue> keys = all_keys(file, record);
+  KeyValue columns = columns_from_record(file.spec, record);
   sqlite3_bind_blob(file.update, 1, record, length, SQLITE_STATIC);
-  int next = bind_all_keys(file.update, keys);
+  int next = bind_key(file.update, 2, columns);
   sqlite3_bind_int64(file.update, next, file.position);
   int result = sqlite3_step(file.update);
   sqlite3_reset(file.update);
   sqlite3_clear_bindings(file.update);
   if (result != SQLITE_DONE) keyed_fatal("UPDATE", status_of(result), file.path);
-  file.key_value = key_from_record(file.spec, file.spec.keys[file.key_number], record);
+  file.key_value = key_from_columns(file.spec.keys[file.key_number], columns);
 }
 
 void delete_record() {
@@ -516,7 +590,18 @@ void delete_record() {
 void keyed_commit_point(std::span<keyed_file* const> in_order) {
   clock_type::time_point now = clock_type::now();
   if (now - last_commit < commit_interval) return;
-  for (keyed_file* file : in_order)
-    if (file != nullptr) commit_file(*file, "COMMIT");
+  for (keyed_file* file : in_order) {
+    if (file == nullptr) continue;
+    commit_file(*file, "COMMIT");
+    if (!file->read_only) close_snapshot(*file);
+  }
   last_commit = now;
+}
+
+void keyed_read_session_begin() { ++session_depth; }
+
+void keyed_read_session_end() {
+  if (session_depth == 0 || --session_depth > 0) return;
+  for (keyed_file* file : session_files) close_snapshot(*file);
+  session_files.clear();
 }

@@ -12,7 +12,11 @@ std::string numbered(const char* prefix, int number) {
   return text;
 }
 
-std::string column(int key, int segment) { return numbered("k", key) + numbered("s", segment); }
+std::string column_name(int column) { return numbered("c", column); }
+
+std::string column(const FileSpec& spec, int key, int segment) {
+  return column_name(spec.keys[key].segments[segment].column);
+}
 
 std::string index_name(int key) { return numbered("key_", key); }
 
@@ -21,7 +25,7 @@ std::string column_list(const FileSpec& spec, int key, const char* suffix = "") 
   std::string list;
   for (std::size_t s = 0; s < spec.keys[key].segments.size(); ++s) {
     if (s > 0) list += ", ";
-    list += column(key, static_cast<int>(s)) + suffix;
+    list += column(spec, key, static_cast<int>(s)) + suffix;
   }
   return list;
 }
@@ -48,8 +52,8 @@ int segment_count(const FileSpec& spec, int key) { return static_cast<int>(spec.
 }  // namespace
 
 std::string schema_sql(const FileSpec& spec) {
-  std::string sql = "CREATE TABLE records(pos INTEGER PRIMARY KEY AUTOINCREMENT, data BLOB NOT NULL";
-  for (std::size_t k = 0; k < spec.keys.size(); ++k) sql += ", " + column_list(spec, static_cast<int>(k));
+  std::string sql = "CREATE TABLE records(pos INTEGER PRIMARY KEY, data BLOB NOT NULL";
+  for (std::size_t c = 0; c < spec.columns.size(); ++c) sql += ", " + column_name(static_cast<int>(c));
   sql += ");";
   for (std::size_t k = 0; k < spec.keys.size(); ++k) {
     int key = static_cast<int>(k);
@@ -65,7 +69,7 @@ std::string equal_condition(const FileSpec& spec, int key) {
   std::string sql;
   for (int s = 0; s < segment_count(spec, key); ++s) {
     if (s > 0) sql += " AND ";
-    sql += column(key, s) + numbered(" = ?", s + 1);
+    sql += column(spec, key, s) + numbered(" = ?", s + 1);
   }
   return sql;
 }
@@ -96,20 +100,17 @@ std::string query_last_sql(const FileSpec& spec, int key) {
 }
 
 std::string insert_sql(const FileSpec& spec) {
-  std::string names = "data";
-  int count = 1;
-  for (std::size_t k = 0; k < spec.keys.size(); ++k) {
-    names += ", " + column_list(spec, static_cast<int>(k));
-    count += segment_count(spec, static_cast<int>(k));
+  std::string names = "data", values = "?1";
+  for (std::size_t c = 0; c < spec.columns.size(); ++c) {
+    names += ", " + column_name(static_cast<int>(c));
+    values += numbered(", ?", static_cast<int>(c) + 2);
   }
-  return "INSERT INTO records(" + names + ") VALUES(" + parameters(1, count) + ")";
+  return "INSERT INTO records(" + names + ", pos) VALUES(" + values + numbered(", ?", static_cast<int>(spec.columns.size()) + 2) + ")";
 }
 
 std::string update_sql(const FileSpec& spec) {
   std::string sql = "UPDATE records SET data = ?1";
-  int next = 2;
-  for (std::size_t k = 0; k < spec.keys.size(); ++k)
-    for (int s = 0; s < segment_count(spec, static_cast<int>(k)); ++s)
-      sql += ", " + column(static_cast<int>(k), s) + numbered(" = ?", next++);
-  return sql + numbered(" WHERE pos = ?", next);
+  for (std::size_t c = 0; c < spec.columns.size(); ++c)
+    sql += ", " + column_name(static_cast<int>(c)) + numbered(" = ?", static_cast<int>(c) + 2);
+  return sql + numbered(" WHERE pos = ?", static_cast<int>(spec.columns.size()) + 2);
 }

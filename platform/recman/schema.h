@@ -1,6 +1,9 @@
-// The SQL of one keyed file: a table of records whose position is an
-// AUTOINCREMENT rowid (so never reused), one column per key segment, and one
-// index per key. Column and index names are built from numbers only.
+// The SQL of one keyed file: a table of records whose position is the rowid,
+// one column per distinct key segment, and one index per key. Column and
+// index names are built from numbers only. Positions are handed out by the
+// writer from keyed_file.next_position (kept with the specification block and
+// stored at each commit), so they are never reused without the cost of an
+// AUTOINCREMENT sequence update per insert.
 #pragma once
 
 #include <string>
@@ -23,7 +26,11 @@ std::string query_last_sql(const FileSpec& spec, int key_number);
 // equal key before the position.
 std::string query_step_sql(const FileSpec& spec, int key_number);
 
-// Record writes: the data binds as ?1, then every key's columns in key order,
-// then (update) the position.
+// Version of this layout, kept as the database's user_version: a file of
+// another version is refused at open.
+inline constexpr int keyed_format_version = 2;
+
+// Record writes: the data binds as ?1, then the columns in
+// FileSpec::columns order, then the position.
 std::string insert_sql(const FileSpec& spec);
 std::string update_sql(const FileSpec& spec);

@@ -22,6 +22,7 @@ inline constexpr int key_position_error = 27;   // a segment outside the record
 inline constexpr int key_type_error = 29;       // unknown flags, type or length of a segment
 inline constexpr int collating_error = 30;      // collating sequence missing or malformed
 inline constexpr int not_a_keyed_file = 31;     // the file holds no specification block
+inline constexpr int old_file_format = 32;      // made by an earlier version of this record manager
 inline constexpr int read_only = 46;            // a write through a read-only handle
 inline constexpr int file_locked = 85;          // another program held the file too long
 }  // namespace recman_status

@@ -2,6 +2,7 @@
 # that wghost and each module it loads share one copy of it, and the wghost
 # program around it.
 add_library(wghost_services SHARED
+  ${CMAKE_CURRENT_LIST_DIR}/audit_trail.cpp
   ${CMAKE_CURRENT_LIST_DIR}/channels.cpp
   ${CMAKE_CURRENT_LIST_DIR}/generic_database.cpp
   ${CMAKE_CURRENT_LIST_DIR}/host_text.cpp

@@ -9,6 +9,7 @@
 #include "host/dos_files.h"
 #include "host/module.h"
 #include "host/text.h"
+#include "platform/wghost/module_call.h"
 
 namespace {
 
@@ -61,7 +62,10 @@ int host_status_routine() { return 0; }
 void call_module_slots(int slot) {
   // A routine may enrol another module; index, not iterators.
   for (std::size_t i = 0; i < enrolled().size(); ++i) {
-    if (module_routine routine = enrolled()[i]->slot(slot)) routine();
+    if (module_routine routine = enrolled()[i]->slot(slot)) {
+      const module_call call;
+      routine();
+    }
   }
 }
 

@@ -10,6 +10,7 @@
 #include "host/text.h"
 #include "host/web.h"
 #include "platform/wghost/channels.h"
+#include "platform/wghost/module_call.h"
 #include "platform/wghost/services.h"
 
 namespace {
@@ -29,17 +30,33 @@ std::string_view trimmed(std::string_view text) {
   return text;
 }
 
-bool same_word(std::string_view a, const char* b) { return same_text(std::string(a).c_str(), b); }
+bool same_word(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (upper_char(a[i]) != upper_char(b[i])) return false;
+  }
+  return true;
+}
 
-// Whether a module's own head lets the connection stay open: it must state
-// a length that the bytes really have, and its version and Connection field
-// must allow keeping the connection.
-bool module_head_keeps_alive(const std::string& reply, long long stream_bytes) {
-  const auto head_end = reply.find("\r\n\r\n");
-  if (head_end == std::string::npos || stream_bytes < 0) return false;
-  const std::string_view head(reply.data(), head_end);
-  bool keep = head.substr(0, 9) == "HTTP/1.1 ";
-  long long stated = -1;
+bool has_word(std::string_view text, std::string_view word) {
+  for (std::size_t at = 0; at + word.size() <= text.size(); ++at) {
+    if (same_word(text.substr(at, word.size()), word)) return true;
+  }
+  return false;
+}
+
+// What a module's own head says about keeping the connection.
+struct head_framing {
+  bool http11 = false;
+  long long stated_length = -1;  // -1: none, or not a plain number
+  bool connection_field = false;
+  bool says_close = false;
+  bool says_keep_alive = false;
+};
+
+head_framing framing_of(std::string_view head) {
+  head_framing framing;
+  framing.http11 = head.substr(0, 9) == "HTTP/1.1 ";
   std::size_t at = head.find("\r\n");
   while (at != std::string_view::npos) {
     const std::size_t start = at + 2;
@@ -50,18 +67,40 @@ bool module_head_keeps_alive(const std::string& reply, long long stream_bytes) {
     const std::string_view name = trimmed(line.substr(0, colon));
     const std::string_view value = trimmed(line.substr(colon + 1));
     if (same_word(name, "Content-Length")) {
-      stated = 0;
+      long long stated = value.empty() ? -1 : 0;
       for (char c : value) {
-        if (c < '0' || c > '9' || stated > (1LL << 40)) return false;
+        if (c < '0' || c > '9' || stated > (1LL << 40)) {
+          stated = -1;
+          break;
+        }
         stated = stated * 10 + (c - '0');
       }
+      framing.stated_length = stated;
     } else if (same_word(name, "Connection")) {
-      keep = !contains_text(std::string(value).c_str(), "close") &&
-             (keep || contains_text(std::string(value).c_str(), "keep-alive"));
+      framing.connection_field = true;
+      framing.says_close = framing.says_close || has_word(value, "close");
+      framing.says_keep_alive = framing.says_keep_alive || has_word(value, "keep-alive");
     }
   }
+  return framing;
+}
+
+// Whether a module's own head lets the connection stay open: it must state
+// a length that the bytes really have, and must not ask to close. An
+// HTTP/1.0 head that says nothing about the connection is kept open for a
+// client that asked for it, the host adding the field that tells the client
+// so (without it an HTTP/1.0 reply ends its connection, and every reply
+// would cost a new one).
+bool keep_module_head_alive(std::string& reply, long long stream_bytes) {
+  const auto head_end = reply.find("\r\n\r\n");
+  if (head_end == std::string::npos || stream_bytes < 0) return false;
+  const head_framing framing = framing_of(std::string_view(reply.data(), head_end));
   const long long actual = static_cast<long long>(reply.size() - head_end - 4) + stream_bytes;
-  return keep && stated == actual;
+  if (framing.stated_length != actual || framing.says_close) return false;
+  if (framing.http11 || framing.says_keep_alive) return true;
+  if (framing.connection_field) return false;
+  reply.insert(head_end + 2, "Connection: keep-alive\r\n");
+  return true;
 }
 
 host_response module_response(const host_request& request) {
@@ -71,7 +110,7 @@ host_response module_response(const host_request& request) {
   response.body = take_channel_body();
   const long long stream_bytes = remaining_bytes(response.body);
   if (reply.compare(0, 5, "HTTP/") == 0) {
-    response.keep_alive = request.client_keep_alive && module_head_keeps_alive(reply, stream_bytes);
+    response.keep_alive = request.client_keep_alive && keep_module_head_alive(reply, stream_bytes);
     response.head = std::move(reply);
   } else {
     // A reply without a status line of its own: the module's text is body.
@@ -136,7 +175,12 @@ host_response error_response(int status, const host_request& request) {
 
 host_response answer_request(const host_request& request) {
   begin_channel_request(request.channel, request.protocol, request.client_address);
-  if (web_request_hook(request.target.c_str()) != 0) return module_response(request);
+  bool handled = false;
+  {
+    const module_call call;
+    handled = web_request_hook(request.target.c_str()) != 0;
+  }
+  if (handled) return module_response(request);
   // Not handled: whatever the routines left on the channel is not sent.
   take_channel_reply();
   if (std::FILE* left = take_channel_body()) std::fclose(left);

@@ -17,6 +17,7 @@
 #include "host/web.h"
 #include "platform/wghost/channels.h"
 #include "platform/wghost/host_harness.h"
+#include "platform/wghost/module_call.h"
 #include "platform/wghost/modules.h"
 #include "platform/wghost/services.h"
 #include "platform/wghost/text_variables.h"
@@ -83,6 +84,7 @@ void compile_changed_messages() {
 void host_services_start() {
   compile_changed_messages();
   settings = read_web_settings();
+  forget_document_root();
   static std::string home_path;
   home_path = settings.home_path;
   web_home_path = home_path.c_str();
@@ -105,7 +107,10 @@ bool host_load_module(const char* path, const char* name) {
     dlclose(library);
     return false;
   }
-  entry();
+  {
+    const module_call call;
+    entry();
+  }
   return true;
 }
 

@@ -68,6 +68,9 @@ host_response error_response(int status, const host_request& request);
 // The document directory's answer for a target; 403 when the target
 // tries to leave the directory, 404 when there is nothing to serve.
 host_response static_response(const host_request& request);
+// Drops the document directory's path worked out by static_response (at a
+// start of the host services, whose directory may be another).
+void forget_document_root();
 
 // HTTP forms shared by the host-made heads.
 const char* status_reason(int status);

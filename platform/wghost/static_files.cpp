@@ -1,7 +1,12 @@
 // Files of the document directory for requests no module handles. Names are
 // found case-blind through the DOS layer, as on the BBS machine; the result
 // must stay inside the directory after every link is followed.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -80,14 +85,63 @@ const char* content_type(const fs::path& file) {
   return "application/octet-stream";
 }
 
-// The file to serve for a resolved path: the path itself, or a directory's
-// index page.
-std::optional<fs::path> servable_file(const fs::path& found) {
+// The real path of a host path (every link followed); none when it does
+// not exist.
+std::optional<fs::path> real_path(const std::string& path) {
+  char* real = ::realpath(path.c_str(), nullptr);
+  if (real == nullptr) return std::nullopt;
+  fs::path result(real);
+  std::free(real);
+  return result;
+}
+
+// The document directory's real path. The host directory does not move
+// while the host runs, so it is worked out once, as soon as it exists.
+std::optional<fs::path> known_root;
+
+std::optional<fs::path> document_root() {
+  if (!known_root) {
+    if (const std::optional<std::string> root_host = host_path(host_settings().document_directory)) {
+      known_root = real_path(*root_host);
+    }
+  }
+  return known_root;
+}
+
+// An open file ready to send: its stream and size.
+struct open_file {
+  std::FILE* stream = nullptr;
+  std::uint64_t size = 0;
+};
+
+enum class opened { file, directory, nothing };
+
+// Opens a real path for serving: a regular file, or says it is a
+// directory. Opened without waiting, so that a pipe or device put in the
+// directory cannot stall the one thread; only a regular file is kept.
+opened open_regular(const fs::path& path, open_file& file) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return opened::nothing;
+  struct stat info {};
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    return S_ISDIR(info.st_mode) ? opened::directory : opened::nothing;
+  }
+  std::FILE* stream = ::fdopen(fd, "rb");
+  if (stream == nullptr) {
+    ::close(fd);
+    return opened::nothing;
+  }
+  file.stream = stream;
+  file.size = static_cast<std::uint64_t>(info.st_size);
+  return opened::file;
+}
+
+// A directory's index page, when it has one of the usual names.
+std::optional<fs::path> index_page(const fs::path& directory) {
   std::error_code error;
-  if (fs::is_regular_file(found, error)) return found;
-  if (!fs::is_directory(found, error)) return std::nullopt;
   for (const char* index : {"index.htm", "index.html", "default.htm"}) {
-    for (const auto& entry : fs::directory_iterator(found, error)) {
+    for (const auto& entry : fs::directory_iterator(directory, error)) {
       if (same_text(entry.path().filename().string().c_str(), index) && entry.is_regular_file(error)) {
         return entry.path();
       }
@@ -98,43 +152,43 @@ std::optional<fs::path> servable_file(const fs::path& found) {
 
 }  // namespace
 
+void forget_document_root() { known_root.reset(); }
+
 host_response static_response(const host_request& request) {
   const std::optional<std::string> path = decoded_path(request.target);
   if (!path) return error_response(400, request);
   const std::optional<std::vector<std::string>> parts = safe_components(*path);
   if (!parts) return error_response(403, request);
 
-  const std::string& root_dos = host_settings().document_directory;
-  std::string dos_path = root_dos;
+  std::string dos_path = host_settings().document_directory;
   for (const std::string& part : *parts) dos_path += "\\" + part;
-  const std::optional<std::string> root_host = host_path(root_dos);
+  const std::optional<fs::path> root = document_root();
   const std::optional<std::string> file_host = host_path(dos_path);
-  if (!root_host || !file_host) return error_response(404, request);
+  if (!root || !file_host) return error_response(404, request);
 
-  std::error_code error;
-  const fs::path root = fs::canonical(*root_host, error);
-  if (error) return error_response(404, request);
-  const fs::path resolved = fs::canonical(*file_host, error);
-  if (error) return error_response(404, request);
-  const std::optional<fs::path> file = servable_file(resolved);
-  if (!file) return error_response(404, request);
-  const fs::path real = fs::canonical(*file, error);
-  if (error || !inside(real, root)) return error_response(403, request);
-
-  std::FILE* stream = std::fopen(real.c_str(), "rb");
-  if (stream == nullptr) return error_response(404, request);
-  const std::uintmax_t size = fs::file_size(real, error);
-  if (error) {
-    std::fclose(stream);
-    return error_response(404, request);
+  // Confinement is checked on the real path, every link followed; the file
+  // opened is that real path.
+  std::optional<fs::path> real = real_path(*file_host);
+  if (!real) return error_response(404, request);
+  if (!inside(*real, *root)) return error_response(403, request);
+  open_file file;
+  opened found = open_regular(*real, file);
+  if (found == opened::directory) {
+    const std::optional<fs::path> index = index_page(*real);
+    real = index ? real_path(index->string()) : std::nullopt;
+    if (!real) return error_response(404, request);
+    if (!inside(*real, *root)) return error_response(403, request);
+    found = open_regular(*real, file);
   }
+  if (found != opened::file) return error_response(404, request);
+
   host_response response;
   response.keep_alive = request.client_keep_alive;
-  response.head = host_head(200, content_type(real), size, request, response.keep_alive);
+  response.head = host_head(200, content_type(*real), file.size, request, response.keep_alive);
   if (request.head_only) {
-    std::fclose(stream);
+    std::fclose(file.stream);
   } else {
-    response.body = stream;
+    response.body = file.stream;
   }
   return response;
 }

@@ -14,7 +14,6 @@
 #include <optional>
 #include <string>
 #include <utility>  // before Asio, whose headers use std::exchange without it
-#include <vector>
 
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
@@ -23,6 +22,7 @@
 #include "host/dos_clock.h"
 #include "host/module.h"
 #include "host/web.h"
+#include "platform/wghost/audit_trail.h"
 #include "platform/wghost/channels.h"
 #include "platform/wghost/host_harness.h"
 #include "platform/wghost/modules.h"
@@ -63,7 +63,10 @@ std::string origin_form(beast::string_view target) {
 
 class connection : public std::enable_shared_from_this<connection> {
  public:
-  explicit connection(tcp::socket socket) : stream_(std::move(socket)) { ++open_connections; }
+  explicit connection(tcp::socket socket)
+      : client_address_(client_address_of(socket)), stream_(std::move(socket)) {
+    ++open_connections;
+  }
 
   ~connection() {
     finish_reply();
@@ -123,7 +126,7 @@ class connection : public std::enable_shared_from_this<connection> {
     channel_ = take_free_channel();
     if (channel_ < 0) return reply_error(503, request);
     request.channel = static_cast<std::uint16_t>(channel_);
-    request.client_address = client_address_of(stream_.socket());
+    request.client_address = client_address_;
     response_ = answer_request(request);
     send_head();
   }
@@ -145,16 +148,21 @@ class connection : public std::enable_shared_from_this<connection> {
 
   void send_block(std::size_t head_bytes) {
     std::size_t got = 0;
+    bool last = true;
     if (response_.body != nullptr) {
-      block_.resize(send_block_size);
-      got = std::fread(block_.data(), 1, block_.size(), response_.body);
+      if (!block_) block_ = std::make_unique_for_overwrite<char[]>(send_block_size);
+      got = std::fread(block_.get(), 1, send_block_size, response_.body);
+      // fread comes back short only at the end of the stream (or on an
+      // error, which ends it too): no further read is needed to learn that.
+      last = got < send_block_size;
     }
     if (head_bytes + got == 0) return reply_sent();
     const std::array<asio::const_buffer, 2> buffers{asio::buffer(response_.head.data(), head_bytes),
-                                                    asio::buffer(block_.data(), got)};
+                                                    asio::buffer(block_.get(), got)};
     stream_.expires_after(std::chrono::seconds(host_settings().send_timeout));
-    asio::async_write(stream_, buffers, [self = shared_from_this()](beast::error_code error, std::size_t) {
+    asio::async_write(stream_, buffers, [self = shared_from_this(), last](beast::error_code error, std::size_t) {
       if (error) return self->close();
+      if (last) return self->reply_sent();
       self->send_body();
     });
   }
@@ -180,12 +188,14 @@ class connection : public std::enable_shared_from_this<connection> {
     stream_.socket().close(ignored);
   }
 
+  // Read once: the peer of a connection does not change.
+  const std::array<std::uint8_t, 4> client_address_;
   beast::tcp_stream stream_;
   beast::flat_buffer buffer_;
   std::optional<http::request_parser<http::string_body>> parser_;
   host_response response_;
   int channel_ = -1;
-  std::vector<char> block_;
+  std::unique_ptr<char[]> block_;  // made at the first body, kept for the connection
 };
 
 void accept_next(tcp::acceptor& acceptor, asio::steady_timer& pause) {
@@ -212,8 +222,9 @@ void accept_next(tcp::acceptor& acceptor, asio::steady_timer& pause) {
 }
 
 // Once a second: the modules' idle routines, the daily cleanup once
-// whenever the clock's date has changed, and a commit point for what the
-// modules wrote to the generic database (off the path of any request).
+// whenever the clock's date has changed, a commit point for what the
+// modules wrote to the generic database, and the gathered audit entries
+// written out (all off the path of any request).
 void watch_date(asio::steady_timer& timer, std::uint16_t date) {
   timer.expires_after(std::chrono::seconds(1));
   timer.async_wait([&timer, date](beast::error_code error) {
@@ -222,6 +233,7 @@ void watch_date(asio::steady_timer& timer, std::uint16_t date) {
     const std::uint16_t now = clock_date();
     if (now != date) host_daily_cleanup();
     commit_generic_database();
+    flush_audit_trail();
     watch_date(timer, now);
   });
 }
@@ -274,8 +286,10 @@ int run_web_server() {
     host_shutdown();
     events.stop();
   });
+  defer_audit_writes(true);
   watch_date(date_timer, clock_date());
   accept_next(acceptor, accept_pause);
   events.run();
+  defer_audit_writes(false);
   return 0;
 }

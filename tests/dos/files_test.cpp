@@ -1,6 +1,8 @@
 // Files by DOS path: text mode, binary mode, modes refused, make and delete.
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
+#include <filesystem>
 
 #include <gtest/gtest.h>
 
@@ -95,6 +97,47 @@ TEST(DosFiles, MakeDeleteAndExist) {
   EXPECT_TRUE(delete_file("old.tmp"));
   EXPECT_FALSE(file_exists("OLD.TMP"));
   EXPECT_FALSE(delete_file("OLD.TMP"));
+}
+
+// Directories last changed long ago: their listings count as complete at
+// once, so existence is answered from them, also for the kind of an entry.
+void age(const std::string& path) {
+  std::filesystem::last_write_time(path, std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+}
+
+TEST(DosFiles, ExistenceFromSettledListingsFollowsChanges) {
+  TempDir dir;
+  dir.write("web/Page.Htm");
+  dir.write("web/target.htm");
+  dir.mkdir("web/Sub");
+  std::filesystem::create_symlink(dir / "web/target.htm", dir / "web/link.htm");
+  std::filesystem::create_symlink(dir / "web/Sub", dir / "web/dirlink");
+  age(dir / "web");
+  age(dir.path());
+  struct Case {
+    const char* dos;
+    bool exists;
+  };
+  for (int round = 0; round < 2; ++round) {  // a fresh listing, then the kept one
+    for (const Case& c : {Case{"WEB\\PAGE.HTM", true}, Case{"web\\Page.Htm", true}, Case{"WEB\\SUB", false},
+                          Case{"WEB\\LINK.HTM", true}, Case{"WEB\\DIRLINK", false},
+                          Case{"WEB\\NONE.HTM", false}, Case{"WEB\\PAGE.HTM\\X", false},
+                          Case{"NOWEB\\PAGE.HTM", false}}) {
+      SCOPED_TRACE(c.dos);
+      EXPECT_EQ(file_exists(c.dos), c.exists);
+    }
+  }
+  // Changes to a directory are seen at the next look, whatever was kept.
+  std::filesystem::remove(dir / "web/Page.Htm");
+  EXPECT_FALSE(file_exists("WEB\\PAGE.HTM"));
+  std::filesystem::create_directory(dir / "web/page.htm");
+  age(dir / "web");
+  EXPECT_FALSE(file_exists("WEB\\PAGE.HTM"));
+  std::filesystem::remove(dir / "web/page.htm");
+  dir.write("web/PAGE.HTM");
+  EXPECT_TRUE(file_exists("WEB\\PAGE.HTM"));
+  std::filesystem::remove(dir / "web/target.htm");
+  EXPECT_FALSE(file_exists("WEB\\LINK.HTM"));  // a link whose target went
 }
 
 }  // namespace

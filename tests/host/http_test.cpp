@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -216,6 +217,10 @@ TEST_F(Http, StaticFilesAreServedCaseBlindWithTheirType) {
   EXPECT_NE(logo.find("Content-Type: image/gif\r\n"), std::string::npos);
   EXPECT_EQ(body_of(logo), "GIF89a");
   EXPECT_EQ(get(host.port(), "/missing.htm").rfind("HTTP/1.1 404 ", 0), 0u);
+  // A pipe is no page: it must neither be served nor hold up the server.
+  ASSERT_EQ(mkfifo((dir / "WWW/pipe.htm").c_str(), 0600), 0);
+  EXPECT_EQ(get(host.port(), "/pipe.htm").rfind("HTTP/1.1 404 ", 0), 0u);
+  EXPECT_EQ(body_of(get(host.port(), "/index.htm")), "<html>home</html>");
 }
 
 TEST_F(Http, NothingOutsideTheDocumentDirectoryIsServed) {
@@ -261,12 +266,15 @@ TEST_F(Http, KeepAliveCarriesSeveralRepliesOfKnownLength) {
   ASSERT_NE(host.port(), 0);
   const int fd = connect_to(host.port());
   ASSERT_GE(fd, 0);
-  for (const char* target : {"/index.htm", "/hook/stream", "/hook/plain", "/missing", "/index.htm"}) {
+  for (const char* target : {"/index.htm", "/hook/stream", "/hook/plain", "/missing", "/hook/old", "/index.htm"}) {
     send_all(fd, std::string("GET ") + target + " HTTP/1.1\r\nHost: test\r\n\r\n");
     const std::string reply = receive_reply(fd);
     EXPECT_EQ(reply.rfind("HTTP/1.", 0), 0u) << target;
     EXPECT_EQ(reply.find("Connection: close"), std::string::npos) << target;
   }
+  // A module's HTTP/1.0 head of known length is kept open, and says so.
+  send_all(fd, "GET /hook/old HTTP/1.0\r\nConnection: keep-alive\r\n\r\n");
+  EXPECT_EQ(receive_reply(fd), "HTTP/1.0 200 OK\r\nContent-Length: 5\r\nConnection: keep-alive\r\n\r\nhello");
   // Pipelined: both arrive, in order.
   send_all(fd, "GET /hook/plain HTTP/1.1\r\nHost: t\r\n\r\nGET /index.htm HTTP/1.1\r\nHost: t\r\n\r\n");
   EXPECT_EQ(body_of(receive_reply(fd)), "<p>plain reply</p>");
@@ -280,6 +288,20 @@ TEST_F(Http, AReplyWhoseLengthIsWrongEndsItsConnection) {
   const std::string replies = round_trip(
       host.port(), "GET /hook/wronglength HTTP/1.1\r\nHost: t\r\n\r\nGET /index.htm HTTP/1.1\r\nHost: t\r\n\r\n");
   EXPECT_EQ(replies, "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello world");
+  // A module head that asks to close, or an HTTP/1.0 client that did not
+  // ask to keep the connection, ends it after the reply, unchanged.
+  const struct {
+    const char* request;
+    const char* reply;
+  } closing[] = {
+      {"GET /hook/oldclose HTTP/1.1\r\nHost: t\r\n\r\n",
+       "HTTP/1.0 200 OK\r\nContent-Length: 5\r\nConnection: close\r\n\r\nhello"},
+      {"GET /hook/old HTTP/1.0\r\n\r\n", "HTTP/1.0 200 OK\r\nContent-Length: 5\r\n\r\nhello"},
+  };
+  for (const auto& c : closing) {
+    EXPECT_EQ(round_trip(host.port(), std::string(c.request) + "GET /index.htm HTTP/1.1\r\nHost: t\r\n\r\n"), c.reply)
+        << c.request;
+  }
 }
 
 TEST_F(Http, OversizedAndSlowClientsDoNotStopOthers) {
@@ -396,18 +418,22 @@ TEST_F(Http, ARequestFindingEveryChannelBusyGets503) {
   EXPECT_EQ(body_of(get(host.port(), "/index.htm")), "<html>home</html>");
 }
 
-TEST_F(Http, ModuleRecordsReachTheGenericDatabaseWhileTheHostRuns) {
+TEST_F(Http, ModuleRecordsAndAuditEntriesReachTheirFilesWhileTheHostRuns) {
   RunningHost host(dir);
   ASSERT_NE(host.port(), 0);
   EXPECT_EQ(body_of(get(host.port(), "/hook/count")), "counted");
   EXPECT_EQ(body_of(get(host.port(), "/hook/count")), "counted");
+  EXPECT_EQ(body_of(get(host.port(), "/hook/audit")), "audited");
   // Another program sees them within about a second, long before shutdown.
   std::uint32_t seen = 0;
-  for (int waited = 0; waited < patience_ms && seen < 2; waited += 50) {
+  bool audited = false;
+  for (int waited = 0; waited < patience_ms && (seen < 2 || !audited); waited += 50) {
     seen = generic_count("Visitor");
-    if (seen < 2) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    audited = read_whole(dir / "AUDIT.TXT").find("TESTMOD: Request -- /hook/audit") != std::string::npos;
+    if (seen < 2 || !audited) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   EXPECT_EQ(seen, 2u);
+  EXPECT_TRUE(audited);
 }
 
 TEST_F(Http, SigtermAndSigintShutDownInOrder) {
@@ -417,8 +443,18 @@ TEST_F(Http, SigtermAndSigintShutDownInOrder) {
     RunningHost host(dir);
     ASSERT_NE(host.port(), 0);
     EXPECT_EQ(body_of(get(host.port(), "/hook/plain")), "<p>plain reply</p>");
+    EXPECT_EQ(body_of(get(host.port(), "/hook/audit")), "audited");
     EXPECT_EQ(host.stop(signal), 0) << signal;
     EXPECT_EQ(read_whole(dir / "SHUTDOWN.TXT"), "done") << signal;
+    // Every audit entry made up to the end, the shutdown routine's too, is
+    // in the trail and on the console once the host is gone.
+    for (const std::string& text : {read_whole(dir / "AUDIT.TXT"), read_whole(dir / "CONSOLE.TXT")}) {
+      const auto request = text.rfind("TESTMOD: Request -- /hook/audit");
+      const auto shut_down = text.rfind("TESTMOD: Shut down");
+      ASSERT_NE(request, std::string::npos) << signal << text;
+      ASSERT_NE(shut_down, std::string::npos) << signal << text;
+      EXPECT_LT(request, shut_down) << signal;
+    }
     // What the shutdown routine wrote is in the file once the host is gone.
     EXPECT_EQ(generic_count("Shutdown"), ++runs) << signal;
   }

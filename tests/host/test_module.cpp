@@ -52,6 +52,7 @@ void count_for(const char* user) {
 int shutdown_routine() {
   web_request_hook = previous_hook;
   count_for("Shutdown");
+  audit_entry("TESTMOD: Shut down", "");
   write_trace("SHUTDOWN.TXT", "done");
   return 0;
 }
@@ -85,6 +86,19 @@ int handle(const char* url) {
   }
   if (std::strcmp(url, "/hook/wronglength") == 0) {
     append_output("HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello world");
+    return 1;
+  }
+  if (std::strcmp(url, "/hook/old") == 0) {
+    append_output("HTTP/1.0 200 OK\r\nContent-Length: 5\r\n\r\nhello");
+    return 1;
+  }
+  if (std::strcmp(url, "/hook/oldclose") == 0) {
+    append_output("HTTP/1.0 200 OK\r\nContent-Length: 5\r\nConnection: close\r\n\r\nhello");
+    return 1;
+  }
+  if (std::strcmp(url, "/hook/audit") == 0) {
+    audit_entry("TESTMOD: Request", url);
+    append_output("audited");
     return 1;
   }
   if (std::strcmp(url, "/hook/plain") == 0) {

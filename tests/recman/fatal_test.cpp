@@ -54,6 +54,16 @@ TEST(KeyedFatal, FailuresEndTheProgramWithTheirText) {
          open_keyed_file(path.c_str(), keydat::size);
        },
        "BTRIEVE STAT ERROR 31", true},
+      {"file of an earlier format",
+       [](const std::string& path) {
+         close_keyed_file(new_keyword_file(path));
+         sqlite3* db = nullptr;
+         sqlite3_open(path.c_str(), &db);
+         sqlite3_exec(db, "PRAGMA user_version=1", nullptr, nullptr, nullptr);
+         sqlite3_close(db);
+         open_keyed_file(path.c_str(), keydat::size);
+       },
+       "BTRIEVE OPEN ERROR 32", true},
       {"duplicate on the unique key",
        [](const std::string& path) {
          new_keyword_file(path);
