@@ -14,6 +14,7 @@
 #include "host/fatal.h"
 #include "host/options.h"
 #include "host/text.h"
+#include "indexer/filters.h"
 #include "indexer/index_files.h"
 #include "indexer/run_log.h"
 #include "indexer/run_state.h"
@@ -24,7 +25,6 @@
 
 namespace {
 
-constexpr const char* credit_line = "Keyword search for the BBS web site";
 constexpr std::size_t longest_setting = 119;
 
 struct CommandLine {
@@ -73,14 +73,9 @@ void show_usage(const char* argv0) {
   console_printf("\x1b[34mExample:        \x1b[37m%s C:\\WGSERV\\WEBPAGES www.mybbs.example\n", program);
   console_print("\x1b[32m\n\nOr\n\n");
   console_printf("\x1b[34mUsage:          \x1b[37m%s <LocalPath> <Domain> <ServerDrive>\n", program);
-  console_printf("\x1b[34mExample:        \x1b[37m%s O:\\WGSERV\\WEBPAGES www.mybbs.example O:\n",
+  console_printf("\x1b[34mExample:        \x1b[37m%s C:\\WGSERV\\WEBPAGES www.mybbs.example O:\n",
                  program);
   log_line("Wrong Command Line");
-}
-
-std::string upper_text(std::string text) {
-  for (char& c : text) c = upper_char(c);
-  return text;
 }
 
 // A text option as the filters use it: ANSI sequences removed, line breaks

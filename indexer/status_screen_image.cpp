@@ -2,6 +2,7 @@
 // behind everything, a red title panel and a blue status panel on top.
 #include <cstring>
 
+#include "indexer/indexer_run.h"
 #include "indexer/status_screen.h"
 
 namespace {
@@ -23,7 +24,6 @@ constexpr int title_bright_last = 62;
 
 constexpr const char* title_line = "Worldgroup Crawlmar V1.00";
 constexpr int title_line_column = 31;
-constexpr const char* credit_line = "Keyword search for the BBS web site";
 
 struct Label {
   int row;

@@ -68,7 +68,9 @@ void check_page(const PageDat& page, FlagCache& flags) {
     delete_subtree_references(page_number);
     return;
   }
-  path[0] = indexer.server_drive;
+  // Option 10 is asked with the local drive letter, as the walk asks it:
+  // with the server letter here, a page the walk keeps would be removed on
+  // every run (or one the walk excludes never removed) when the two differ.
   if (!has_indexed_extension(file_name.c_str(), indexer.indexed_extensions) ||
       !file_name_allowed(file_name.c_str(), indexer.excluded_file_names) ||
       !directory_allowed(path.c_str(), indexer.excluded_directories)) {

@@ -12,6 +12,7 @@ constexpr int escape_key = 27;
 // read them reports its time as spent.
 int limit_start_minute = 0;
 int limit_minutes = 0;
+// Set once by ESC and never cleared: a run that saw ESC ends as one.
 bool escape_seen = false;
 
 }  // namespace
@@ -29,7 +30,6 @@ int minute_of_day() {
 void start_time_limit(int limit) {
   limit_start_minute = minute_of_day();
   limit_minutes = limit;
-  escape_seen = false;
 }
 
 int time_left() {

@@ -11,7 +11,8 @@ int minutes_left(int start_minute, int limit, int now_minute);
 // The clock's minute of the day.
 int minute_of_day();
 
-// Starts the limit now: `limit` minutes from this minute; ESC not pressed.
+// Starts the limit now: `limit` minutes from this minute. An ESC already
+// seen stays seen.
 void start_time_limit(int limit);
 
 // Reads a waiting key (ESC sets the ESC flag for the rest of the run, any

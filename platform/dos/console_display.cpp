@@ -207,7 +207,10 @@ void display_plain(std::string_view bytes) {
 }
 
 void keyboard_take_terminal() {
-  if (keyboard_raw || ::isatty(STDIN_FILENO) != 1) return;
+  // Asked once: every key check comes here, and the indexer checks between
+  // every two words.
+  static const bool stdin_is_terminal = ::isatty(STDIN_FILENO) == 1;
+  if (keyboard_raw || !stdin_is_terminal) return;
   if (::tcgetattr(STDIN_FILENO, &saved_keyboard) != 0) return;
   termios raw = saved_keyboard;
   // Keys without Enter and without echo; Ctrl-C still interrupts.

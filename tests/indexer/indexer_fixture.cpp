@@ -99,6 +99,7 @@ int IndexerFixture::start(const std::vector<std::string>& arguments, const std::
   if (child == 0) {
     if (chdir((root / "run").c_str()) != 0) _exit(127);
     if (!clock.empty()) setenv("DOS_CLOCK", clock.c_str(), 1);
+    if (as_nobody && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(126);
     int in = open("keys.in", O_RDONLY);
     int output = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     dup2(in, 0);

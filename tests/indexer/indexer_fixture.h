@@ -66,6 +66,9 @@ class IndexerFixture : public ::testing::Test {
   std::set<std::string> words_of(const std::string& path, const std::string& directory = "data");
 
   std::filesystem::path root;
+  // Runs the indexer as user nobody when the tests run as root, so that
+  // file permissions hold; the temp tree is then opened to everyone.
+  bool as_nobody = false;
 
  private:
   int start(const std::vector<std::string>& arguments, const std::string& clock);

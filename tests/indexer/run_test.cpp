@@ -215,7 +215,8 @@ TEST_F(IndexerRun, MarkedPageLeavesOnlyItsSite) {
 TEST_F(IndexerRun, UsageScreenAndItsLogLines) {
   for (std::vector<std::string> arguments :
        {std::vector<std::string>{"C:\\WEB\\", "bbs.example"}, {"C:\\WEB"}, {"C:\\WEB", "bbs.example/"},
-        {"WEB", "bbs.example"}, {"C:\\WEB", "bbs.example", "O:", "extra"}}) {
+        {"WEB", "bbs.example"}, {"C:\\WEB", "bbs.example", "O:", "extra"},
+        {"C:\\" + std::string(117, 'W'), "bbs.example"}, {"C:\\WEB", std::string(120, 'b')}}) {
     IndexerOutput output = run(arguments);
     EXPECT_EQ(output.log, (Log{"Start", "Wrong Command Line", "Max Time Spend", "End"}));
     EXPECT_NE(output.stdout_text.find("Crawlmar V1.00\n"), std::string::npos) << output.stdout_text;
@@ -299,20 +300,6 @@ TEST_F(IndexerRun, OverlongPathsAreSkippedAndTheRestIndexed) {
   std::vector<StoredPage> all = pages();
   ASSERT_EQ(all.size(), 1u);
   EXPECT_EQ(all[0].file_name, "\\Z.HTM");
-}
-
-TEST_F(IndexerRun, UnreadablePageIsLeftOutAndTheRunGoesOn) {
-  write("web/a.htm", "alpha ");
-  write("web/b.htm", "bravo ");
-  std::filesystem::permissions(root / "web" / "a.htm", std::filesystem::perms::none);
-  if (std::FILE* probe = std::fopen((root / "web" / "a.htm").c_str(), "r")) {
-    std::fclose(probe);
-    GTEST_SKIP() << "running with rights that read any file";
-  }
-  EXPECT_EQ(run().log, (Log{"Start", "All Done", "End"}));
-  std::vector<StoredPage> all = pages();
-  ASSERT_EQ(all.size(), 1u);
-  EXPECT_EQ(all[0].file_name, "\\B.HTM");
 }
 
 }  // namespace

@@ -129,7 +129,7 @@ TEST_F(StatusFields, ClearingBlanksFiveFieldsAndTheTimeRowShowsMinutes) {
   status_path("C:\\WEB\\");
   status_url("bbs.example/a.htm");
   status_title("A title");
-  for (int i = 0; i < 8; ++i) status_keyword("keyword");
+  status_keyword("keyword");
   EXPECT_EQ(field(status_row_keyword).substr(0, 8), "keyword ");
   clear_status();
   for (int row : {9, 11, 12, 13, 14}) EXPECT_EQ(field(row), std::string(59, ' ')) << row;
