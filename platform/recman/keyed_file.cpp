@@ -35,6 +35,17 @@ using clock_type = std::chrono::steady_clock;
 inline constexpr int busy_wait_ms = 60000;
 inline constexpr auto commit_interval = std::chrono::milliseconds(250);
 inline constexpr int largest_record = 65535;
+// Page cache, in KB: the whole of a program's memory for the files, as they
+// are not mapped (a mapping keeps every page the program ever touched
+// resident, for a bulk load the whole file). A writer's cache grows with its
+// keys, since inserts land all over each key's index: the keyword file's
+// four get 10 MB, the page file's three 7.5 MB, and the small domain file
+// never fills its share, so the indexer stays near 26 MB on 10,000 pages.
+// Larger caches (16 MB for the keyword file) were no faster over a
+// 1,200-page tree. A reader visits a few leaves per search, and the
+// system's own file cache serves them cheaply.
+inline constexpr int writer_cache_kb_per_key = 2560;
+inline constexpr int reader_cache_kb = 1024;
 
 struct KeyStatements {
   sqlite3_stmt* equal;
@@ -57,6 +68,7 @@ struct keyed_file {
   // writer's until its next write, commit point or close.
   bool snapshot = false;
   std::int64_t next_position = 0;  // of the next insert, while in_transaction
+  std::int64_t record_count = 0;   // records in the file, while in_transaction
   std::vector<std::uint8_t> own_buffer;
 
   // Current key path.
@@ -74,8 +86,8 @@ struct keyed_file {
   sqlite3_stmt* begin = nullptr;
   sqlite3_stmt* begin_read = nullptr;
   sqlite3_stmt* commit = nullptr;
-  sqlite3_stmt* load_next = nullptr;
-  sqlite3_stmt* store_next = nullptr;
+  sqlite3_stmt* load_meta = nullptr;
+  sqlite3_stmt* store_meta = nullptr;
 };
 
 namespace {
@@ -219,14 +231,18 @@ void run_simple(keyed_file& file, sqlite3_stmt* statement, const char* operation
   if (result != SQLITE_DONE) keyed_fatal(operation, status_of(result), file.path);
 }
 
-// The next position is learnt afresh in each write transaction, as another
-// program may have written between two of ours. The stored value outlives
-// deleted records at the end, the greatest position covers a file whose
-// stored value fell behind.
-void load_next_position(keyed_file& file, const char* operation) {
-  int result = sqlite3_step(file.load_next);
-  if (result == SQLITE_ROW) file.next_position = sqlite3_column_int64(file.load_next, 0);
-  sqlite3_reset(file.load_next);
+// The next position and the record count are learnt afresh in each write
+// transaction, as another program may have written between two of ours, and
+// kept in memory until the commit stores them with the records. The stored
+// position outlives deleted records at the end; the greatest position covers
+// a file whose stored value fell behind.
+void load_meta(keyed_file& file, const char* operation) {
+  int result = sqlite3_step(file.load_meta);
+  if (result == SQLITE_ROW) {
+    file.next_position = sqlite3_column_int64(file.load_meta, 0);
+    file.record_count = sqlite3_column_int64(file.load_meta, 1);
+  }
+  sqlite3_reset(file.load_meta);
   if (result != SQLITE_ROW) keyed_fatal(operation, status_of(result), file.path);
 }
 
@@ -238,13 +254,14 @@ void begin_writing(keyed_file& file, const char* operation) {
   close_snapshot(file);
   run_simple(file, file.begin, operation);
   file.in_transaction = true;
-  load_next_position(file, operation);
+  load_meta(file, operation);
 }
 
 void commit_file(keyed_file& file, const char* operation) {
   if (!file.in_transaction) return;
-  sqlite3_bind_int64(file.store_next, 1, file.next_position);
-  run_simple(file, file.store_next, operation);
+  sqlite3_bind_int64(file.store_meta, 1, file.next_position);
+  sqlite3_bind_int64(file.store_meta, 2, file.record_count);
+  run_simple(file, file.store_meta, operation);
   run_simple(file, file.commit, operation);
   file.in_transaction = false;
 }
@@ -266,7 +283,7 @@ void finalize_all(keyed_file& file) {
       sqlite3_finalize(statement);
   for (sqlite3_stmt* statement :
        {file.insert, file.update, file.read, file.remove, file.count, file.begin, file.begin_read, file.commit,
-        file.load_next, file.store_next})
+        file.load_meta, file.store_meta})
     sqlite3_finalize(statement);
 }
 
@@ -311,13 +328,14 @@ void prepare_all(keyed_file& file) {
   file.update = prepare(file, update_sql(spec));
   file.read = prepare(file, "SELECT data FROM records WHERE pos = ?1");
   file.remove = prepare(file, "DELETE FROM records WHERE pos = ?1");
-  file.count = prepare(file, "SELECT count(*) FROM records");
+  file.count = prepare(file, "SELECT record_count FROM keyed_file");
   file.begin = prepare(file, "BEGIN IMMEDIATE");
   file.begin_read = prepare(file, "BEGIN");
   file.commit = prepare(file, "COMMIT");
-  file.load_next = prepare(
-      file, "SELECT max(next_position, coalesce((SELECT max(pos) FROM records), 0) + 1) FROM keyed_file");
-  file.store_next = prepare(file, "UPDATE keyed_file SET next_position = ?1");
+  file.load_meta = prepare(file,
+                           "SELECT max(next_position, coalesce((SELECT max(pos) FROM records), 0) + 1), record_count "
+                           "FROM keyed_file");
+  file.store_meta = prepare(file, "UPDATE keyed_file SET next_position = ?1, record_count = ?2");
 }
 
 // The key value a query without a key buffer uses: the current record's.
@@ -346,21 +364,19 @@ keyed_file* open_keyed_file(const char* path, int record_length) {
   int result = sqlite3_open_v2(path, &file->db, flags, nullptr);
   if (result != SQLITE_OK) keyed_fatal("OPEN", status_of(result), file->path);
   sqlite3_busy_timeout(file->db, busy_wait_ms);
-  // Searches jump about a large keyword file: reading it through a mapping
-  // spares a system call for every page the cache does not hold.
-  exec(file->db, "PRAGMA mmap_size=1073741824", "OPEN", file->path);
+  exec(file->db, "PRAGMA mmap_size=0", "OPEN", file->path);
   learn_spec(*file);
   if (format_version(*file) != keyed_format_version) keyed_fatal("OPEN", status::old_file_format, file->path);
   if (record_length < file->spec.record_length) keyed_fatal("OPEN", status::record_length_error, file->path);
   file->buffer_length = record_length;
+  int cache_kb = file->read_only ? reader_cache_kb
+                                 : writer_cache_kb_per_key * static_cast<int>(file->spec.keys.size());
+  exec(file->db, "PRAGMA cache_size=-" + std::to_string(cache_kb), "OPEN", file->path);
   if (!file->read_only) {
     // Commits come at most every 250 ms, so a full sync costs little. The
     // accelerated mode does without syncs (a third of a bulk insert's time):
     // it still survives the program's crash, not a power loss.
     exec(file->db, open_mode == -1 ? "PRAGMA synchronous=OFF" : "PRAGMA synchronous=FULL", "OPEN", file->path);
-    // Key inserts land all over the word indexes; a cache that holds more of
-    // them doubles the insert rate of a large file.
-    exec(file->db, "PRAGMA cache_size=-16384", "OPEN", file->path);
     // Each commit rewrites most leaves of the word indexes into the log;
     // folding the log into the file every 20,000 pages (80 MB at most)
     // instead of every 1,000 copies each leaf far fewer times and syncs less:
@@ -388,10 +404,12 @@ void build_keyed_file(const std::string& building, const char* path, const FileS
   sqlite3_busy_timeout(db, busy_wait_ms);
   exec(db,
        "PRAGMA journal_mode=WAL; PRAGMA user_version=" + std::to_string(keyed_format_version) +
-           "; BEGIN; CREATE TABLE keyed_file(spec BLOB NOT NULL, next_position INTEGER NOT NULL);",
+           "; BEGIN; CREATE TABLE keyed_file(spec BLOB NOT NULL, next_position INTEGER NOT NULL, "
+           "record_count INTEGER NOT NULL);",
        "CREATE", path);
   sqlite3_stmt* insert = nullptr;
-  result = sqlite3_prepare_v2(db, "INSERT INTO keyed_file(spec, next_position) VALUES(?1, 1)", -1, &insert, nullptr);
+  result = sqlite3_prepare_v2(db, "INSERT INTO keyed_file(spec, next_position, record_count) VALUES(?1, 1, 0)", -1,
+                              &insert, nullptr);
   if (result == SQLITE_OK) {
     sqlite3_bind_blob(insert, 1, specification, specification_length, SQLITE_STATIC);
     result = sqlite3_step(insert) == SQLITE_DONE ? SQLITE_OK : sqlite3_errcode(db);
@@ -519,8 +537,11 @@ bool restore_position(void* buffer, std::uint32_t position, int key_number) {
   return read_at_position(buffer, position, key_number);
 }
 
+// A writer's count is the one it keeps; otherwise the stored one, so a
+// reader's start reads one row, not the whole file.
 std::uint32_t count_records() {
   keyed_file& file = current_file("STAT");
+  if (file.in_transaction) return static_cast<std::uint32_t>(file.record_count);
   int result = sqlite3_step(file.count);
   std::int64_t count = result == SQLITE_ROW ? sqlite3_column_int64(file.count, 0) : 0;
   sqlite3_reset(file.count);
@@ -549,6 +570,7 @@ void insert_sized_record(const void* buffer, int length) {
   if (result != SQLITE_DONE) keyed_fatal("INSERT", status_of(result), file.path);
   // The new record becomes current on the key path in use.
   file.position = file.next_position++;
+  ++file.record_count;
   file.key_value = key_from_columns(file.spec.keys[file.key_number], columns);
   file.positioned = true;
 }
@@ -583,6 +605,7 @@ void delete_record() {
   sqlite3_bind_int64(file.remove, 1, file.position);
   run_simple(file, file.remove, "DELETE");
   if (sqlite3_changes(file.db) == 0) keyed_fatal("DELETE", status::no_current_record, file.path);
+  --file.record_count;
   // The path keeps the deleted record's key and position: a step goes on
   // with the record after it.
 }

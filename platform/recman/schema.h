@@ -3,7 +3,8 @@
 // index names are built from numbers only. Positions are handed out by the
 // writer from keyed_file.next_position (kept with the specification block and
 // stored at each commit), so they are never reused without the cost of an
-// AUTOINCREMENT sequence update per insert.
+// AUTOINCREMENT sequence update per insert. keyed_file.record_count is kept
+// the same way, so counting the records reads one row.
 #pragma once
 
 #include <string>
@@ -28,7 +29,7 @@ std::string query_step_sql(const FileSpec& spec, int key_number);
 
 // Version of this layout, kept as the database's user_version: a file of
 // another version is refused at open.
-inline constexpr int keyed_format_version = 2;
+inline constexpr int keyed_format_version = 3;
 
 // Record writes: the data binds as ?1, then the columns in
 // FileSpec::columns order, then the position.

@@ -59,7 +59,9 @@ TEST(KeyedFatal, FailuresEndTheProgramWithTheirText) {
          close_keyed_file(new_keyword_file(path));
          sqlite3* db = nullptr;
          sqlite3_open(path.c_str(), &db);
-         sqlite3_exec(db, "PRAGMA user_version=1", nullptr, nullptr, nullptr);
+         // The previous layout: no stored record count.
+         sqlite3_exec(db, "ALTER TABLE keyed_file DROP COLUMN record_count; PRAGMA user_version=2", nullptr,
+                      nullptr, nullptr);
          sqlite3_close(db);
          open_keyed_file(path.c_str(), keydat::size);
        },

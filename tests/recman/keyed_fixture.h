@@ -52,3 +52,14 @@ inline KeyDat current_keydat(int key_number) {
   read_at_position(record.data(), record_position(), key_number);
   return record;
 }
+
+// The records of the current file, counted by walking its first key.
+inline std::uint32_t records_on_walk() {
+  std::uint32_t records = 0;
+  bool found = query_key(nullptr, 0, key_query::first);
+  while (found) {
+    ++records;
+    found = query_step();
+  }
+  return records;
+}

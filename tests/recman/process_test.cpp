@@ -20,6 +20,15 @@ void insert_page(std::uint32_t page) {
     insert_record(make_keydat(page, "w" + std::to_string(w), page % 3).data());
 }
 
+// Deletes the first count records of page along the page key.
+void delete_page_records(std::uint32_t page, int count) {
+  std::vector<std::uint8_t> key = number_key(page);
+  for (int deleted = 0; deleted < count; ++deleted) {
+    if (!qeqbtv(key.data(), keydat::key_page)) _exit(2);
+    delete_record();
+  }
+}
+
 // Waits until the commit interval has passed, then marks a commit point.
 void commit_now(keyed_file* file) {
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -202,8 +211,10 @@ TEST(KeyedProcesses, KilledWriterLeavesExactlyTheCommittedRecords) {
     keyed_file* file = open_keyed_file(path.c_str(), keydat::size);
     insert_page(0);
     insert_page(1);
+    delete_page_records(0, 5);
     commit_now(file);
     insert_page(2);
+    delete_page_records(1, 3);
     insert_record(make_keydat(3, "half", 0).data());
     char byte = 1;
     if (write(ready[1], &byte, 1) != 1) _exit(1);
@@ -219,15 +230,26 @@ TEST(KeyedProcesses, KilledWriterLeavesExactlyTheCommittedRecords) {
   close(ready[0]);
   close(ready[1]);
 
+  constexpr std::uint32_t committed = 2 * words_per_page - 5;
+  keyed_open_mode(-2);
+  keyed_file* reader = open_keyed_file(path.c_str(), keydat::size);
+  EXPECT_EQ(count_records(), committed);
+  EXPECT_EQ(records_on_walk(), committed);
+  close_keyed_file(reader);
   keyed_open_mode(0);
   keyed_file* file = open_keyed_file(path.c_str(), keydat::size);
-  EXPECT_EQ(count_records(), 2u * words_per_page);
+  EXPECT_EQ(count_records(), committed);
   ASSERT_TRUE(query_key(nullptr, keydat::key_page, key_query::last));
   EXPECT_EQ(get_u32(current_keydat(keydat::key_page).data(), keydat::page_number), 1u);
   // The file takes writes again.
   insert_page(2);
-  EXPECT_EQ(count_records(), 3u * words_per_page);
+  EXPECT_EQ(count_records(), committed + words_per_page);
   close_keyed_file(file);
+  keyed_open_mode(-2);
+  reader = open_keyed_file(path.c_str(), keydat::size);
+  EXPECT_EQ(count_records(), committed + words_per_page);
+  EXPECT_EQ(records_on_walk(), committed + words_per_page);
+  close_keyed_file(reader);
 }
 
 }  // namespace

@@ -187,6 +187,44 @@ TEST_F(KeywordFile, PositionsAreNeverReused) {
   EXPECT_EQ(walk(keydat::key_page), std::vector<std::string>{"9/zeb/1"});
 }
 
+// The count is stored with the records: a reader sees the last commit's,
+// the writer its own, through inserts, deletes and reopening.
+TEST_F(KeywordFile, CountFollowsInsertsAndDeletesAcrossCommits) {
+  const std::string path = dir / "QS_WWWK.DAT";
+  keyed_open_mode(-2);
+  keyed_file* reader = open_keyed_file(path.c_str(), keydat::size);
+  EXPECT_EQ(count_records(), 0u);  // the writer has not committed
+  select_keyed_file(file);
+  EXPECT_EQ(count_records(), words.size());
+  close_keyed_file(file);
+  select_keyed_file(reader);
+  EXPECT_EQ(count_records(), words.size());
+  EXPECT_EQ(records_on_walk(), words.size());
+
+  keyed_open_mode(0);
+  file = open_keyed_file(path.c_str(), keydat::size);
+  for (int deleted = 0; deleted < 3; ++deleted) {
+    ASSERT_TRUE(query_key(nullptr, keydat::key_word, key_query::first));
+    delete_record();
+  }
+  insert_record(make_keydat(11, "new", 1).data());
+  EXPECT_EQ(count_records(), words.size() - 2);
+  close_keyed_file(file);
+  select_keyed_file(reader);
+  EXPECT_EQ(count_records(), words.size() - 2);
+  EXPECT_EQ(records_on_walk(), words.size() - 2);
+
+  // A transaction of deletes alone, down to an empty file.
+  file = open_keyed_file(path.c_str(), keydat::size);
+  while (query_key(nullptr, keydat::key_page, key_query::first)) delete_record();
+  close_keyed_file(file);
+  select_keyed_file(reader);
+  EXPECT_EQ(count_records(), 0u);
+  file = open_keyed_file(path.c_str(), keydat::size);
+  EXPECT_EQ(count_records(), 0u);
+  close_keyed_file(reader);
+}
+
 TEST_F(KeywordFile, DuplicateKeysTakeMoreRecords) {
   KeyDat again = make_keydat(7, "apple", 1);
   insert_record(again.data());
