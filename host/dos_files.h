@@ -27,6 +27,11 @@ bool file_exists(const char* path);
 // resolved, the mode is not one of the above, or the file cannot be opened.
 std::FILE* open_stream(const char* path, const char* mode);
 
+// Flushes a binary stream and ends its file at the current position, so a
+// file rewritten in place keeps nothing of a longer old content. True when
+// done; false for a text stream or when the file cannot be cut.
+bool end_file_here(std::FILE* stream);
+
 // fprintf to an open stream; the result is fprintf's. REQUIRES: format is
 // the program's own text, never one that came from outside.
 int print_stream(std::FILE* stream, const char* format, ...) __attribute__((format(printf, 2, 3)));

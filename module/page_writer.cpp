@@ -109,8 +109,7 @@ void finish_page(int set, int hits, bool more_follow) {
   print_stream(page_stream, "%s", credit_comment);
   log_step("Copyright");
   reselect_option_file();
-  std::fflush(page_stream);
-  serve_stream(page_stream, static_cast<std::uint32_t>(std::ftell(page_stream)));
+  serve_page_stream(page_stream);
   page_stream = nullptr;  // the web server's now
   channel_label("WG Scoutex Result", 'R', 0x1F);
 }

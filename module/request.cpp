@@ -162,10 +162,8 @@ bool serve_start_page() {
 
   std::FILE* out = create_page_stream();
   if (out == nullptr) return false;
-  const std::size_t length = std::strlen(page_buffer) + 1;  // with its zero byte
-  std::fwrite(page_buffer, 1, length, out);
-  std::fflush(out);
-  serve_stream(out, static_cast<std::uint32_t>(length));
+  std::fwrite(page_buffer, 1, std::strlen(page_buffer) + 1, out);  // with its zero byte
+  serve_page_stream(out);
   channel_label("WG Scoutex Start Page", 'R', 0x1F);
   return true;
 }

@@ -38,11 +38,19 @@ void send_response_head(std::uint32_t size) {
 std::FILE* create_page_stream() {
   char path[module_path_size];
   // The page is written and then sent from the same stream, so the file is
-  // opened once per request. The old page is removed rather than truncated:
-  // the file system then writes the new one lazily instead of at once.
+  // opened once per request. An existing file is rewritten in place and cut
+  // at the new end (serve_page_stream): emptying or replacing it costs the
+  // file system far more per request than overwriting its blocks.
   if (!page_file_path(path)) return nullptr;
-  delete_file(path);
-  return open_stream(path, "w+b");
+  std::FILE* stream = open_stream(path, "r+b");
+  return stream != nullptr ? stream : open_stream(path, "w+b");
+}
+
+void serve_page_stream(std::FILE* stream) {
+  // A cut that fails leaves the old tail after the page, like any other
+  // failed write to the page file: not tested.
+  end_file_here(stream);
+  serve_stream(stream, static_cast<std::uint32_t>(std::ftell(stream)));
 }
 
 bool serve_file(const char* path, std::uint32_t size) {

@@ -17,9 +17,13 @@ inline constexpr std::size_t module_path_size = 120;  // 119 characters + zero
 // longer than 119 characters: such a file is never written.
 bool page_file_path(char* path);
 
-// Creates (or empties) the current channel's page file for writing and
-// reading; nullptr when it cannot be created.
+// Opens the current channel's page file at its start for writing and
+// reading, made when missing; nullptr when it cannot be made.
 std::FILE* create_page_stream();
+
+// Serves a page file written from create_page_stream: the file is ended
+// where the writing stopped and served whole.
+void serve_page_stream(std::FILE* stream);
 
 // Serves an open stream of size bytes from its start: it becomes the reply
 // body, a response head (option 31 with the size and the date) goes first

@@ -128,6 +128,16 @@ std::FILE* open_stream(const char* path, const char* mode) {
   return stream;
 }
 
+bool end_file_here(std::FILE* stream) {
+  if (std::fflush(stream) != 0) return false;
+  const int descriptor = fileno(stream);
+  const long end = std::ftell(stream);
+  struct stat info;
+  if (descriptor < 0 || end < 0 || fstat(descriptor, &info) != 0) return false;
+  // Cutting to the size the file already has still costs a metadata update.
+  return info.st_size <= end || ftruncate(descriptor, end) == 0;
+}
+
 int print_stream(std::FILE* stream, const char* format, ...) {
   va_list arguments;
   va_start(arguments, format);

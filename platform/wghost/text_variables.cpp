@@ -47,18 +47,21 @@ std::size_t put_text_reference(const char* text, std::string& out) {
 }
 
 const char* expand_text_variables(const char* text) {
+  // Two buffers that keep their room between calls (every template of every
+  // page comes through here): text may be the previous result, so the new
+  // one is built in the other and the two change places.
   static std::string result;
-  std::string expanded;
-  if (text != nullptr) {
-    std::size_t at = 0;
-    while (text[at] != '\0') {
-      const std::size_t used = text[at] == text_reference_mark ? put_text_reference(text + at, expanded) : 0;
-      if (used == 0) expanded += text[at++];
-      at += used;
-    }
+  static std::string expanded;
+  expanded.clear();
+  const char* at = text != nullptr ? text : "";
+  while (const char* mark = std::strchr(at, text_reference_mark)) {
+    expanded.append(at, mark);
+    const std::size_t used = put_text_reference(mark, expanded);
+    if (used == 0) expanded += *mark;
+    at = mark + (used == 0 ? 1 : used);
   }
-  // Built aside first: text may be the previous result.
-  result = std::move(expanded);
+  expanded.append(at);
+  result.swap(expanded);
   return result.c_str();
 }
 
