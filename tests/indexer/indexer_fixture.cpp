@@ -57,6 +57,8 @@ void IndexerFixture::SetUp() {
   std::string pattern = (fs::temp_directory_path() / "indexer-test-XXXXXX").string();
   ASSERT_NE(mkdtemp(pattern.data()), nullptr);
   root = pattern;
+  stamp_base = std::chrono::floor<std::chrono::minutes>(fs::file_time_type::clock::now() -
+                                                        std::chrono::hours(24 * 30));
   fs::create_directories(root / "run");
   fs::create_directories(root / "data");
   fs::create_directories(root / "web");
@@ -74,9 +76,7 @@ void IndexerFixture::write(const std::string& relative, const std::string& bytes
 void IndexerFixture::remove(const std::string& relative) { fs::remove(root / relative); }
 
 void IndexerFixture::stamp(const std::string& relative, int seconds) {
-  auto base = fs::file_time_type::clock::now() - std::chrono::hours(24 * 30);
-  auto rounded = std::chrono::floor<std::chrono::minutes>(base);
-  fs::last_write_time(root / relative, rounded + std::chrono::seconds(seconds));
+  fs::last_write_time(root / relative, stamp_base + std::chrono::seconds(seconds));
 }
 
 void IndexerFixture::write_options(const std::map<int, std::string>& changed) {

@@ -66,6 +66,8 @@ class IndexerFixture : public ::testing::Test {
   std::set<std::string> words_of(const std::string& path, const std::string& directory = "data");
 
   std::filesystem::path root;
+  // One base for every stamp of a test, so stamps taken a minute apart still agree.
+  std::filesystem::file_time_type stamp_base;
   // Runs the indexer as user nobody when the tests run as root, so that
   // file permissions hold; the temp tree is then opened to everyone.
   bool as_nobody = false;
