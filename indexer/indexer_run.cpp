@@ -67,7 +67,7 @@ void show_usage(const char* argv0) {
   const char* program = name.c_str();
   clear_screen(0x07);
   move_cursor(0, 0);
-  console_printf("\x1b[2J\x1b[1;32m                             Crawlmar \x1b[33m%s\n", indexer_version);
+  console_printf("\x1b[2J\x1b[1;32m                             Crawlmar \x1b[33m%s\n", product_version);
   console_printf("\x1b[32m%s\n\n", credit_line);
   console_printf("\x1b[34mUsage:          \x1b[37m%s <ServerPath> <Domain>\n", program);
   console_printf("\x1b[34mExample:        \x1b[37m%s C:\\WGSERV\\WEBPAGES www.mybbs.example\n", program);
@@ -109,7 +109,7 @@ std::string read_options() {
 }
 
 void index_the_tree(const CommandLine& line, option_file* options) {
-  show_status_screen(indexer_version);
+  show_status_screen(product_version);
   indexer.domain = line.domain;
   for (char& c : indexer.domain) c = c == '\\' ? '/' : lower_char(c);
   std::string data_directory = read_options();
@@ -126,7 +126,7 @@ void index_the_tree(const CommandLine& line, option_file* options) {
 
   clear_screen(0x0A);
   move_cursor(0, 0);
-  console_printf("\nCrawlmar %s\n", indexer_version);
+  console_printf("\nCrawlmar %s\n", product_version);
   console_printf("%s\n", credit_line);
   close_option_file(options);
   close_index_files();

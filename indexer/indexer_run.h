@@ -4,9 +4,7 @@
 // Brings the index up to date with the web-page tree: sweep, walk, parse.
 #pragma once
 
-inline constexpr const char* indexer_version = "V1.00";
-// Shown under the title on the status, usage and closing screens.
-inline constexpr const char* credit_line = "Keyword search for the BBS web site";
+#include "common/product.h"
 
 // Runs the indexer; the result is the program's exit status (always 0: a
 // failure that ends the run early goes through fatal_error instead).

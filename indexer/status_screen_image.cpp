@@ -2,7 +2,7 @@
 // behind everything, a red title panel and a blue status panel on top.
 #include <cstring>
 
-#include "indexer/indexer_run.h"
+#include "common/product.h"
 #include "indexer/status_screen.h"
 
 namespace {

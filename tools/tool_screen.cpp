@@ -1,11 +1,11 @@
 // The tools' banner and output region.
 #include "tools/tool_screen.h"
 
+#include "common/product.h"
 #include "host/console.h"
 
 namespace {
 
-constexpr const char* credit_line = "Keyword search for the BBS web site";
 constexpr int first_output_row = 4;
 constexpr int last_output_row = 24;
 
@@ -13,7 +13,7 @@ constexpr int last_output_row = 24;
 
 void show_tool_banner(const char* title) {
   clear_screen(0x0A);
-  console_printf("\n%s %s\n", title, tool_version);
+  console_printf("\n%s %s\n", title, product_version);
   console_printf("%s\n", credit_line);
 }
 

@@ -3,10 +3,8 @@
 // program's own name for the usage text.
 #pragma once
 
-inline constexpr const char* tool_version = "V1.00";
-
 // Clears the screen (attribute 0x0A), then prints an empty line, the title
-// with tool_version after a blank, and the credit line. The cursor ends at
+// with the product version after a blank, and the credit line. The cursor ends at
 // column 0 of row 3.
 void show_tool_banner(const char* title);
 

@@ -104,7 +104,7 @@ TEST_F(RunSteps, UsageScreenColoursFollowItsAnsiSequences) {
 
 TEST_F(RunSteps, KeywordRowShowsEveryKeyword) {
   start_time_limit(30);
-  show_status_screen(indexer_version);
+  show_status_screen(product_version);
   for (const char* word : {"alpha", "bravo", "charlie"}) {
     status_keyword(word);
     EXPECT_EQ(field(status_row_keyword).substr(0, 8), std::string(word) + std::string(8 - std::strlen(word), ' '));
@@ -114,7 +114,7 @@ TEST_F(RunSteps, KeywordRowShowsEveryKeyword) {
 TEST_F(RunSteps, UnchangedPageLeavesPathAndUrlRowsAsTheyWere) {
   write("web/a.htm", "alpha ");
   start_time_limit(30);
-  show_status_screen(indexer_version);
+  show_status_screen(product_version);
   open_index();
   scan_directory("C:\\WEB");
   ASSERT_EQ(stored_pages(), 1u);
@@ -131,7 +131,7 @@ TEST_F(RunSteps, SpentTimeLimitStopsTheSweepAfterOnePageAndTheWalkAtOnce) {
   write("web/a.htm", "alpha ");
   write("web/b.htm", "bravo ");
   start_time_limit(30);
-  show_status_screen(indexer_version);
+  show_status_screen(product_version);
   open_index();
   scan_directory("C:\\WEB");
   ASSERT_EQ(stored_pages(), 2u);
