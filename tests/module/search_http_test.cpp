@@ -30,19 +30,6 @@ class OverHttp : public testing::Test {
 running_host* OverHttp::host = nullptr;
 std::string OverHttp::error;
 
-std::vector<std::string> hit_links(const std::string& body) {
-  static const std::regex line(R"re(<LI><A HREF="([^"]+)")re");
-  std::vector<std::string> links;
-  for (std::sregex_iterator it(body.begin(), body.end(), line), end; it != end; ++it) links.push_back((*it)[1]);
-  return links;
-}
-
-std::string next_link(const std::string& body) {
-  static const std::regex more(R"re(<A HREF="([^"]*index=\d+)">\s*<B> MORE LINKS)re");
-  std::smatch found;
-  return std::regex_search(body, found, more) ? std::string(found[1]) : "";
-}
-
 TEST_F(OverHttp, StartPageHasItsMarkersFilledAndOneZeroAtItsEnd) {
   for (bool http11 : {false, true}) {
     const http_reply reply = http_get(host->port, "/Scoutex.htm", http11);

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 struct running_host {
   std::filesystem::path drive_c;
@@ -27,3 +28,7 @@ struct http_reply {
 
 // One GET over its own connection; HTTP/1.0 unless http11.
 http_reply http_get(int port, const std::string& target, bool http11 = false);
+
+// The hit links of a result page, in page order, and its next-page link ("").
+std::vector<std::string> hit_links(const std::string& body);
+std::string next_link(const std::string& body);

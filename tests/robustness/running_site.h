@@ -28,10 +28,6 @@ pid_t start_indexer(const running_host& host);
 int wait_indexer(pid_t indexer);
 inline int run_indexer(const running_host& host) { return wait_indexer(start_indexer(host)); }
 
-// The hit links of a result page, in page order, and its next-page link ("").
-std::vector<std::string> hit_links(const std::string& body);
-std::string next_link(const std::string& body);
-
 // The file a hit link names, or "" when the link is not one of this site's.
 std::filesystem::path file_of_link(const running_host& host, const std::string& link);
 
