@@ -554,6 +554,23 @@ void insert_record(const void* buffer) {
   insert_sized_record(buffer, file.spec.record_length);
 }
 
+namespace {
+
+// Runs an insert or update statement: the record, its key columns, then its
+// position. The bindings point into record and columns, which outlive the run.
+void write_row(keyed_file& file, sqlite3_stmt* statement, const std::uint8_t* record, int length,
+               const KeyValue& columns, std::int64_t position, const char* operation) {
+  sqlite3_bind_blob(statement, 1, record, length, SQLITE_STATIC);
+  int next = bind_key(statement, 2, columns);
+  sqlite3_bind_int64(statement, next, position);
+  int result = sqlite3_step(statement);
+  sqlite3_reset(statement);
+  sqlite3_clear_bindings(statement);
+  if (result != SQLITE_DONE) keyed_fatal(operation, status_of(result), file.path);
+}
+
+}  // namespace
+
 void insert_sized_record(const void* buffer, int length) {
   keyed_file& file = current_file("INSERT");
   check_record_length(file, length, "INSERT");
@@ -561,13 +578,7 @@ void insert_sized_record(const void* buffer, int length) {
   const auto* record = static_cast<const std::uint8_t*>(buffer);
   // Bound without copying: columns outlives the statement's run.
   KeyValue columns = columns_from_record(file.spec, record);
-  sqlite3_bind_blob(file.insert, 1, record, length, SQLITE_STATIC);
-  int next = bind_key(file.insert, 2, columns);
-  sqlite3_bind_int64(file.insert, next, file.next_position);
-  int result = sqlite3_step(file.insert);
-  sqlite3_reset(file.insert);
-  sqlite3_clear_bindings(file.insert);
-  if (result != SQLITE_DONE) keyed_fatal("INSERT", status_of(result), file.path);
+  write_row(file, file.insert, record, length, columns, file.next_position, "INSERT");
   // The new record becomes current on the key path in use.
   file.position = file.next_position++;
   ++file.record_count;
@@ -588,13 +599,7 @@ void update_sized_record(const void* buffer, int length) {
       keyed_fatal("UPDATE", status::key_not_modifiable, file.path);
   }
   KeyValue columns = columns_from_record(file.spec, record);
-  sqlite3_bind_blob(file.update, 1, record, length, SQLITE_STATIC);
-  int next = bind_key(file.update, 2, columns);
-  sqlite3_bind_int64(file.update, next, file.position);
-  int result = sqlite3_step(file.update);
-  sqlite3_reset(file.update);
-  sqlite3_clear_bindings(file.update);
-  if (result != SQLITE_DONE) keyed_fatal("UPDATE", status_of(result), file.path);
+  write_row(file, file.update, record, length, columns, file.position, "UPDATE");
   file.key_value = key_from_columns(file.spec.keys[file.key_number], columns);
 }
 
