@@ -66,6 +66,11 @@ char* option_text(int n);
 // file holds the first language only, so this is that text.
 char* option_text_variant(int n);
 
+// Number of options in the current file: options appended in a later
+// version are read only when the file has them, so an older file keeps its
+// behaviour.
+int option_count();
+
 // Sets the size in bytes of the text buffer (default 16384; at least 1).
 // Takes effect at the next option_text call.
 void set_option_text_size(int bytes);

@@ -146,6 +146,11 @@ char* option_string(int n) {
 
 char* option_text(int n) { return text_into_buffer(n); }
 
+int option_count() {
+  if (!current_file) fatal_error("INIMSG NOT CALLED");
+  return static_cast<int>(current_file->options.size());
+}
+
 char* option_text_variant(int n) { return text_into_buffer(n); }
 
 void set_option_text_size(int bytes) { text_size = bytes < 1 ? 1 : std::size_t(bytes); }

@@ -1,0 +1,23 @@
+// The ranked search's query: what a browser form sent, decoded, and cut into
+// the terms of a full-text query.
+//
+// Pure code.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "index/fulltext.h"
+
+// A query-string value as a browser form sends it: "+" is a blank, %XX a
+// byte; the bytes are then read as UTF-8, every invalid sequence and every
+// control character (NUL included) becoming a blank.
+std::string decode_form_value(std::string_view value);
+
+// The terms of a decoded query: words separated by blanks, "quoted phrases",
+// word* for a prefix, -word or -"phrase" to exclude. Characters that are
+// neither letters nor digits break words (except inside a phrase, where they
+// only separate its words); an unclosed quote runs to the end; a term left
+// without letters or digits (a lone "*", "-", quote or parenthesis) is
+// dropped. Engine words such as AND, OR, NOT and NEAR are plain words here.
+fulltext_query parse_ranked_query(std::string_view query);
