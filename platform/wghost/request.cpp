@@ -103,12 +103,35 @@ bool keep_module_head_alive(std::string& reply, long long stream_bytes) {
   return true;
 }
 
+// Larger module bodies (a big graphic, never a page the module writes) are
+// sent from their file.
+constexpr long long largest_read_body = 16 << 20;
+
+// Appends what is left of a module's body file to text: the module writes
+// its next reply for the channel into the same file, so the bytes must be
+// taken before the channel is free again.
+bool read_rest(std::FILE* stream, long long bytes, std::string& text) {
+  const std::size_t at = text.size();
+  text.resize(at + static_cast<std::size_t>(bytes));
+  const std::size_t got = std::fread(text.data() + at, 1, static_cast<std::size_t>(bytes), stream);
+  text.resize(at + got);
+  return got == static_cast<std::size_t>(bytes);
+}
+
 host_response module_response(const host_request& request) {
   host_response response;
   response.handled = true;
   std::string reply = take_channel_reply();
   response.body = take_channel_body();
-  const long long stream_bytes = remaining_bytes(response.body);
+  long long stream_bytes = remaining_bytes(response.body);
+  std::string body_text;
+  if (stream_bytes >= 0 && stream_bytes <= largest_read_body && response.body != nullptr) {
+    // A file that comes back short is sent as far as it could be read and
+    // its reply gets no keep-alive (the stated length no longer holds).
+    if (!read_rest(response.body, stream_bytes, body_text)) stream_bytes = -1;
+    std::fclose(response.body);
+    response.body = nullptr;
+  }
   if (reply.compare(0, 5, "HTTP/") == 0) {
     response.keep_alive = request.client_keep_alive && keep_module_head_alive(reply, stream_bytes);
     response.head = std::move(reply);
@@ -122,6 +145,7 @@ host_response module_response(const host_request& request) {
     if (stream_bytes < 0) head = "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\n\r\n";
     response.head = head + reply;
   }
+  response.head += body_text;
   if (request.head_only) {
     const auto head_end = response.head.find("\r\n\r\n");
     if (head_end != std::string::npos) response.head.resize(head_end + 4);

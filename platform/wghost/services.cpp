@@ -45,7 +45,7 @@ web_settings read_web_settings() {
   read.port = option_number(2, 0, 65535);
   read.home_path = option_value(3);
   read.channels = option_number(4, 1, 1000);
-  read.max_connections = option_number(5, 1, 10000);
+  read.max_connections = option_number(5, 1, 100000);
   read.header_timeout = option_number(6, 1, 3600);
   read.idle_timeout = option_number(7, 1, 3600);
   read.send_timeout = option_number(8, 1, 3600);
@@ -53,6 +53,12 @@ web_settings read_web_settings() {
   read.max_header = option_number(10, 1024, 1048576);
   read.document_directory = option_value(11);
   read.max_body = option_number(12, 0, 16777216);
+  // Settings added later: a file made before them keeps the defaults.
+  if (option_count() >= 15) {
+    read.first_byte_timeout = option_number(13, 1, 3600);
+    read.head_timeout = option_number(14, 1, 3600);
+    read.max_per_address = option_number(15, 0, 100000);
+  }
   close_option_file(file);
   if (const char* port = std::getenv("QS_PORT")) {
     char* end = nullptr;

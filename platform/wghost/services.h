@@ -16,8 +16,11 @@ struct web_settings {
   int port = 8080;
   std::string home_path = "/index.htm";
   int channels = 32;
-  int max_connections = 256;
+  int max_connections = 4096;
   int header_timeout = 10;  // seconds to receive a whole request
+  int first_byte_timeout = 10;  // seconds from a new connection to its first byte
+  int head_timeout = 10;        // seconds from a request's first byte to the end of its head
+  int max_per_address = 64;     // connections of one client address (0: any number)
   int idle_timeout = 15;    // seconds a kept-alive connection may wait
   int send_timeout = 60;    // seconds a client may take to accept each block
   int max_url = 2048;
@@ -39,8 +42,10 @@ void commit_generic_database();
 // NAME.MCV (or has none).
 void compile_changed_messages();
 
-// A reply ready to send: head (and any body text the module appended),
-// then the body stream, which the receiver of this struct owns and closes.
+// A reply ready to send: head (and any body text the module appended; a
+// module's body stream is read into it, so that the reply no longer needs
+// its channel), then the body stream of a file served from the document
+// directory, which the receiver of this struct owns and closes.
 struct host_response {
   bool handled = false;
   std::string head;

@@ -6,6 +6,13 @@
 #include "platform/wghost/web_server.h"
 
 #include <signal.h>
+#include <sys/resource.h>
+#include <sys/sendfile.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <unordered_map>
 
 #include <array>
 #include <csignal>
@@ -36,6 +43,7 @@ using tcp = asio::ip::tcp;
 namespace {
 
 constexpr std::size_t send_block_size = 65536;
+constexpr std::size_t file_turn_bytes = 1 << 20;
 
 int open_connections = 0;
 
@@ -61,109 +69,225 @@ std::string origin_form(beast::string_view target) {
   return path == std::string::npos ? "/" : text.substr(path);
 }
 
+// Connections per client address, for the per-address cap.
+std::unordered_map<std::uint32_t, int> connections_of_address;
+
+std::uint32_t address_number(const std::array<std::uint8_t, 4>& address) {
+  return static_cast<std::uint32_t>(address[0]) << 24 | static_cast<std::uint32_t>(address[1]) << 16 |
+         static_cast<std::uint32_t>(address[2]) << 8 | address[3];
+}
+
+// A local reverse proxy speaks for every visitor from one address.
+bool address_is_capped(std::uint32_t address) {
+  return host_settings().max_per_address > 0 && address != 0x7F000001;
+}
+
+// A head's size as it came: request line and fields with their line ends.
+std::size_t head_size(const http::request<http::string_body>& message) {
+  std::size_t size = message.method_string().size() + message.target().size() + 12;
+  for (const auto& field : message) size += field.name_string().size() + field.value().size() + 4;
+  return size + 2;
+}
+
+// Only "chunked" frames a request body here; any other coding cannot be
+// read (RFC 9112 section 6.1).
+bool transfer_coding_refused(const http::request<http::string_body>& message) {
+  const auto field = message.find(http::field::transfer_encoding);
+  if (field == message.end()) return false;
+  std::string_view value(field->value().data(), field->value().size());
+  while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.remove_suffix(1);
+  const std::size_t comma = value.rfind(',');
+  std::string_view last = comma == std::string_view::npos ? value : value.substr(comma + 1);
+  while (!last.empty() && (last.front() == ' ' || last.front() == '\t')) last.remove_prefix(1);
+  return !beast::iequals(beast::string_view(last.data(), last.size()), "chunked");
+}
+
 class connection : public std::enable_shared_from_this<connection> {
  public:
   explicit connection(tcp::socket socket)
-      : client_address_(client_address_of(socket)), stream_(std::move(socket)) {
+      : client_address_(client_address_of(socket)),
+        address_(address_number(client_address_)),
+        stream_(std::move(socket)),
+        send_timer_(stream_.get_executor()) {
     ++open_connections;
+    if (address_is_capped(address_)) ++connections_of_address[address_];
   }
 
   ~connection() {
     finish_reply();
     --open_connections;
+    if (address_is_capped(address_) && --connections_of_address[address_] <= 0) {
+      connections_of_address.erase(address_);
+    }
   }
 
-  void start() { wait_for_request(std::chrono::seconds(host_settings().header_timeout)); }
+  void start() { wait_for_request(std::chrono::seconds(host_settings().first_byte_timeout)); }
 
  private:
-  // Waiting for the first byte of a request is bounded on its own, so a
-  // kept-alive connection gets the idle time-out and a new one the header
-  // time-out.
+  // Waiting for the first byte of a request is bounded on its own: a new
+  // connection gets the first-byte time-out, a kept-alive one the idle
+  // time-out. From the first byte the head has its own short deadline, so
+  // a client that trickles its head holds a connection only briefly.
   void wait_for_request(std::chrono::seconds limit) {
-    if (buffer_.size() > 0) return read_request();
+    if (buffer_.size() > 0) return read_head();
     stream_.expires_after(limit);
     stream_.async_read_some(buffer_.prepare(4096),
                             [self = shared_from_this()](beast::error_code error, std::size_t got) {
                               if (error) return self->close();
                               self->buffer_.commit(got);
-                              self->read_request();
+                              self->read_head();
                             });
   }
 
-  void read_request() {
+  void read_head() {
     const web_settings& settings = host_settings();
     parser_.emplace();
-    parser_->header_limit(static_cast<std::uint32_t>(settings.max_header));
+    // Room for the longest URL on top of the head limit, so that a head too
+    // large because of its URL is read far enough to be answered 414.
+    parser_->header_limit(static_cast<std::uint32_t>(settings.max_header + settings.max_url));
     parser_->body_limit(static_cast<std::uint64_t>(settings.max_body));
-    stream_.expires_after(std::chrono::seconds(settings.header_timeout));
-    http::async_read(stream_, buffer_, *parser_,
-                     [self = shared_from_this()](beast::error_code error, std::size_t) { self->on_request(error); });
+    stream_.expires_after(std::chrono::seconds(settings.head_timeout));
+    http::async_read_header(stream_, buffer_, *parser_, [self = shared_from_this()](beast::error_code error, std::size_t) {
+      self->on_head(error);
+    });
   }
 
-  void on_request(beast::error_code error) {
-    if (error == http::error::end_of_stream || error == beast::error::timeout || error == asio::error::eof ||
-        error == asio::error::connection_reset) {
-      return close();
-    }
-    host_request request;
-    request.protocol = protocol_http10;
-    if (error == http::error::header_limit) return reply_error(431, request);
-    if (error == http::error::body_limit) return reply_error(413, request);
-    if (error) return reply_error(400, request);
+  static bool client_gone(beast::error_code error) {
+    return error == http::error::end_of_stream || error == beast::error::timeout || error == asio::error::eof ||
+           error == asio::error::connection_reset;
+  }
+
+  void on_head(beast::error_code error) {
+    if (client_gone(error)) return close();
+    request_ = host_request{};
+    request_.protocol = protocol_http10;
+    if (error == http::error::header_limit) return reply_error(431);
+    // A stated length over the limit is known with the head.
+    if (error == http::error::body_limit) return reply_error(413);
+    if (error) return reply_error(400);
 
     const http::request<http::string_body>& message = parser_->get();
-    request.protocol = message.version() >= 11 ? protocol_http11 : protocol_http10;
-    request.client_keep_alive = message.keep_alive();
-    request.head_only = message.method() == http::verb::head;
-    request.target = origin_form(message.target());
-    if (request.target.size() > static_cast<std::size_t>(host_settings().max_url)) {
-      return reply_error(414, request);
+    request_.protocol = message.version() >= 11 ? protocol_http11 : protocol_http10;
+    request_.client_keep_alive = message.keep_alive();
+    request_.head_only = message.method() == http::verb::head;
+    request_.target = origin_form(message.target());
+    if (request_.target.size() > static_cast<std::size_t>(host_settings().max_url)) return reply_error(414);
+    if (head_size(message) > static_cast<std::size_t>(host_settings().max_header)) {
+      request_.protocol = protocol_http10;
+      return reply_error(431);
     }
     if (message.method() != http::verb::get && message.method() != http::verb::head &&
         message.method() != http::verb::post) {
-      return reply_error(501, request);
+      return reply_error(501);
     }
-    channel_ = take_free_channel();
-    if (channel_ < 0) return reply_error(503, request);
-    request.channel = static_cast<std::uint16_t>(channel_);
-    request.client_address = client_address_;
-    response_ = answer_request(request);
-    send_head();
+    if (transfer_coding_refused(message)) return reply_error(400);
+    if (parser_->is_done()) return answer();
+    stream_.expires_after(std::chrono::seconds(host_settings().header_timeout));
+    http::async_read(stream_, buffer_, *parser_, [self = shared_from_this()](beast::error_code error, std::size_t) {
+      self->on_body(error);
+    });
+  }
+
+  void on_body(beast::error_code error) {
+    if (client_gone(error)) return close();
+    if (error) {
+      // As for a head that could not be read: the reply claims no more
+      // than HTTP/1.0.
+      request_.protocol = protocol_http10;
+      return reply_error(error == http::error::body_limit ? 413 : 400);
+    }
+    answer();
+  }
+
+  // The channel is held only while the module answers: the reply is whole
+  // in memory (or a document file) once answer_request returns, so a client
+  // that reads slowly or not at all holds no channel.
+  void answer() {
+    const int channel = take_free_channel();
+    if (channel < 0) return reply_error(503);
+    request_.channel = static_cast<std::uint16_t>(channel);
+    request_.client_address = client_address_;
+    response_ = answer_request(request_);
+    release_channel(channel);
+    send_reply();
   }
 
   // Errors of the request itself end the connection: what follows in the
   // buffer cannot be trusted to start a request.
-  void reply_error(int status, host_request& request) {
-    request.client_keep_alive = false;
-    response_ = error_response(status, request);
+  void reply_error(int status) {
+    request_.client_keep_alive = false;
+    response_ = error_response(status, request_);
     response_.keep_alive = false;
-    send_head();
+    send_reply();
   }
 
-  // The head goes out together with the first block of the body: one write,
-  // one packet for a small page.
-  void send_head() { send_block(response_.head.size()); }
+  void send_reply() {
+    text_sent_ = 0;
+    send_text();
+  }
 
-  void send_body() { send_block(0); }
-
-  void send_block(std::size_t head_bytes) {
-    std::size_t got = 0;
-    bool last = true;
-    if (response_.body != nullptr) {
-      if (!block_) block_ = std::make_unique_for_overwrite<char[]>(send_block_size);
-      got = std::fread(block_.get(), 1, send_block_size, response_.body);
-      // fread comes back short only at the end of the stream (or on an
-      // error, which ends it too): no further read is needed to learn that.
-      last = got < send_block_size;
-    }
-    if (head_bytes + got == 0) return reply_sent();
-    const std::array<asio::const_buffer, 2> buffers{asio::buffer(response_.head.data(), head_bytes),
-                                                    asio::buffer(block_.get(), got)};
+  // The head and any body text, block by block, each block under the send
+  // deadline; then the document file, if any.
+  void send_text() {
+    const std::size_t left = response_.head.size() - text_sent_;
+    if (left == 0) return start_file();
+    const std::size_t block = std::min(left, send_block_size);
     stream_.expires_after(std::chrono::seconds(host_settings().send_timeout));
-    asio::async_write(stream_, buffers, [self = shared_from_this(), last](beast::error_code error, std::size_t) {
+    asio::async_write(stream_, asio::buffer(response_.head.data() + text_sent_, block),
+                      [self = shared_from_this(), block](beast::error_code error, std::size_t) {
+                        if (error) return self->close();
+                        self->text_sent_ += block;
+                        self->send_text();
+                      });
+  }
+
+  void start_file() {
+    if (response_.body == nullptr) return reply_sent();
+    struct stat info {};
+    const long at = std::ftell(response_.body);
+    if (at < 0 || fstat(fileno(response_.body), &info) != 0) return close();
+    file_offset_ = at;
+    file_end_ = info.st_size;
+    beast::error_code error;
+    stream_.socket().native_non_blocking(true, error);
+    if (error) return close();
+    send_file();
+  }
+
+  // The document file goes out with sendfile from the page cache, never with
+  // a blocking read on the event loop; a client that cannot take more is
+  // waited for under the send deadline. One turn sends a bounded amount so
+  // that other connections are served in between.
+  void send_file() {
+    const int socket = stream_.socket().native_handle();
+    const int file = fileno(response_.body);
+    for (std::size_t turn = 0; turn < file_turn_bytes && file_offset_ < file_end_;) {
+      const auto want = static_cast<std::size_t>(std::min<off_t>(file_end_ - file_offset_, send_block_size));
+      const ssize_t sent = ::sendfile(socket, file, &file_offset_, want);
+      if (sent > 0) {
+        turn += static_cast<std::size_t>(sent);
+        continue;
+      }
+      if (sent < 0 && errno == EINTR) continue;
+      if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return wait_writable();
+      // The file shrank under us, or the client is gone: the stated length
+      // can no longer be met.
+      return close();
+    }
+    if (file_offset_ >= file_end_) return reply_sent();
+    asio::post(stream_.get_executor(), [self = shared_from_this()] { self->send_file(); });
+  }
+
+  void wait_writable() {
+    send_timer_.expires_after(std::chrono::seconds(host_settings().send_timeout));
+    send_timer_.async_wait([weak = weak_from_this()](beast::error_code error) {
+      if (error) return;
+      if (const auto self = weak.lock()) self->close();
+    });
+    stream_.socket().async_wait(tcp::socket::wait_write, [self = shared_from_this()](beast::error_code error) {
+      self->send_timer_.cancel();
       if (error) return self->close();
-      if (last) return self->reply_sent();
-      self->send_body();
+      self->send_file();
     });
   }
 
@@ -177,12 +301,11 @@ class connection : public std::enable_shared_from_this<connection> {
   void finish_reply() {
     if (response_.body != nullptr) std::fclose(response_.body);
     response_ = host_response{};
-    release_channel(channel_);
-    channel_ = -1;
   }
 
   void close() {
     finish_reply();
+    send_timer_.cancel();
     beast::error_code ignored;
     stream_.socket().shutdown(tcp::socket::shutdown_both, ignored);
     stream_.socket().close(ignored);
@@ -190,12 +313,16 @@ class connection : public std::enable_shared_from_this<connection> {
 
   // Read once: the peer of a connection does not change.
   const std::array<std::uint8_t, 4> client_address_;
+  const std::uint32_t address_;
   beast::tcp_stream stream_;
+  asio::steady_timer send_timer_;
   beast::flat_buffer buffer_;
   std::optional<http::request_parser<http::string_body>> parser_;
+  host_request request_;
   host_response response_;
-  int channel_ = -1;
-  std::unique_ptr<char[]> block_;  // made at the first body, kept for the connection
+  std::size_t text_sent_ = 0;
+  off_t file_offset_ = 0;
+  off_t file_end_ = 0;
 };
 
 void accept_next(tcp::acceptor& acceptor, asio::steady_timer& pause) {
@@ -209,7 +336,11 @@ void accept_next(tcp::acceptor& acceptor, asio::steady_timer& pause) {
       });
       return;
     }
-    if (open_connections >= host_settings().max_connections) {
+    const std::uint32_t address = address_number(client_address_of(socket));
+    const auto held = connections_of_address.find(address);
+    const bool address_full = address_is_capped(address) && held != connections_of_address.end() &&
+                              held->second >= host_settings().max_per_address;
+    if (open_connections >= host_settings().max_connections || address_full) {
       beast::error_code ignored;
       socket.close(ignored);
     } else {
@@ -240,8 +371,24 @@ void watch_date(asio::steady_timer& timer, std::uint16_t date) {
 
 }  // namespace
 
+namespace {
+
+// Every connection is a descriptor: the soft limit (often 1,024) would cap
+// the connections far below the setting.
+void allow_descriptors(int connections) {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return;
+  const rlim_t wanted = static_cast<rlim_t>(connections) + 256;
+  if (limit.rlim_cur >= wanted) return;
+  limit.rlim_cur = limit.rlim_max == RLIM_INFINITY ? wanted : std::min(wanted, limit.rlim_max);
+  setrlimit(RLIMIT_NOFILE, &limit);
+}
+
+}  // namespace
+
 int run_web_server() {
   const web_settings& settings = host_settings();
+  allow_descriptors(settings.max_connections);
   asio::io_context events(1);
   beast::error_code error;
   const asio::ip::address address = asio::ip::make_address(settings.listen_address, error);
@@ -268,13 +415,15 @@ int run_web_server() {
               static_cast<unsigned>(bound.port()));
   std::fflush(stdout);
 
-  asio::signal_set stop_signals(events, SIGTERM, SIGINT);
+  asio::signal_set stop_signals(events);
   // wghost holds these back while its modules start; from here the loop
   // takes them.
   sigset_t stops;
   sigemptyset(&stops);
-  sigaddset(&stops, SIGTERM);
-  sigaddset(&stops, SIGINT);
+  for (const int stop : host_stop_signals) {
+    stop_signals.add(stop);
+    sigaddset(&stops, stop);
+  }
   sigprocmask(SIG_UNBLOCK, &stops, nullptr);
   asio::steady_timer date_timer(events);
   asio::steady_timer accept_pause(events);

@@ -2,7 +2,13 @@
 // called from it.
 #pragma once
 
-// Serves on the configured address until SIGTERM or SIGINT, calling the
+#include <csignal>
+
+// The signals that end the host in order: the modules' shutdown routines
+// run (their use counters are saved) whichever of them arrives.
+inline constexpr int host_stop_signals[] = {SIGTERM, SIGINT, SIGHUP, SIGQUIT};
+
+// Serves on the configured address until one of host_stop_signals arrives, calling the
 // modules' idle routines once a second and their daily cleanup whenever the
 // clock's date changes; then calls their
 // shutdown routines (host_shutdown). Returns the process exit status: 0 after

@@ -1,9 +1,10 @@
 // wghost: the host. Started in its host directory; loads the modules it is
 // told to (command line, else WGHOST.CFG, one name a line, else QS_WWW),
-// then serves until SIGTERM or SIGINT.
+// then serves until SIGTERM, SIGINT, SIGHUP or SIGQUIT.
 #include <signal.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -52,9 +53,11 @@ int main(int argc, char** argv) {
   // takes it: a module whose entry has run is always told of the shutdown.
   sigset_t stops;
   sigemptyset(&stops);
-  sigaddset(&stops, SIGTERM);
-  sigaddset(&stops, SIGINT);
+  for (const int stop : host_stop_signals) sigaddset(&stops, stop);
   sigprocmask(SIG_BLOCK, &stops, nullptr);
+  // A client that goes away while a file is sent to it must end only its
+  // own connection.
+  std::signal(SIGPIPE, SIG_IGN);
   host_services_start();
   for (const std::string& name : configured_modules(argc, argv)) {
     const std::string library = module_library(name);

@@ -393,10 +393,10 @@ TEST_F(Http, ConnectionsBeyondTheCapAreClosedAtOnce) {
   close(second);
 }
 
-TEST_F(Http, ARequestFindingEveryChannelBusyGets503) {
+TEST_F(Http, AClientThatDoesNotReadHoldsNoChannel) {
   RunningHost::write_settings(dir, {{"WEBCHANS", "1"}});
   // Far more than the socket buffers between the host and a client that
-  // does not read, so the reply stays unfinished and holds the one channel.
+  // does not read, so its reply stays unfinished.
   const std::string big(32 << 20, 'z');
   dir.write("WWW/BIG.BIN", big);
   RunningHost host(dir);
@@ -406,16 +406,100 @@ TEST_F(Http, ARequestFindingEveryChannelBusyGets503) {
   send_all(reader, "GET /big.bin HTTP/1.1\r\nHost: t\r\nConnection: close\r\n\r\n");
   const std::string begun = receive(reader, 1);
   ASSERT_EQ(begun, "H");
+  // A module reply that is not read either.
+  const int hook_reader = connect_to(host.port(), 4096);
+  std::string pipelined;
+  for (int i = 0; i < 20; ++i) pipelined += "GET /hook/stream HTTP/1.1\r\nHost: t\r\n\r\n";
+  send_all(hook_reader, pipelined);
 
-  const std::string busy = get(host.port(), "/index.htm");
-  EXPECT_EQ(busy.rfind("HTTP/1.1 503 Service Unavailable\r\n", 0), 0u) << busy.substr(0, 200);
-  EXPECT_NE(busy.find("Connection: close\r\n"), std::string::npos);
+  // The one channel is free for everybody else.
+  EXPECT_EQ(body_of(get(host.port(), "/hook/plain")), "<p>plain reply</p>");
+  EXPECT_EQ(body_of(get(host.port(), "/index.htm")), "<html>home</html>");
 
-  // The held reply still arrives whole, and then its channel serves again.
+  // The held replies still arrive whole.
   const std::string whole = begun + receive(reader);
   close(reader);
   EXPECT_EQ(body_of(whole).size(), big.size());
+  const std::string first = receive_reply(hook_reader);
+  EXPECT_EQ(body_of(first), stream_body());
+  close(hook_reader);
+}
+
+// A connection to the host from another loopback address than 127.0.0.1.
+int connect_from(const char* source, int port) {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in local{};
+  local.sin_family = AF_INET;
+  inet_pton(AF_INET, source, &local.sin_addr);
+  if (bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) {
+    close(fd);
+    return -1;
+  }
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<std::uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// Clients that attack the host while visitors ask for pages: every
+// visitor's request is answered.
+TEST_F(Http, HostileClientsDoNotStopVisitors) {
+  RunningHost::write_settings(dir, {{"WEBFBTO", "2"}, {"WEBHEDTO", "2"}, {"WEBPERIP", "3"}});
+  RunningHost host(dir);
+  ASSERT_NE(host.port(), 0);
+  std::vector<int> attackers;
+  // More silent and trickling connections than the old cap of 256.
+  for (int i = 0; i < 300; ++i) attackers.push_back(connect_to(host.port()));
+  for (int i = 0; i < 150; ++i) send_all(attackers[i], "GET /index.htm HTTP/1.1\r\nHo");
+  // Non-readers of pipelined module replies.
+  for (int i = 0; i < 40; ++i) {
+    const int fd = connect_to(host.port(), 4096);
+    std::string pipelined;
+    for (int j = 0; j < 10; ++j) pipelined += "GET /hook/stream HTTP/1.1\r\nHost: t\r\n\r\n";
+    send_all(fd, pipelined);
+    attackers.push_back(fd);
+  }
+  for (int i = 0; i < 20; ++i) {
+    ASSERT_EQ(body_of(get(host.port(), "/hook/plain")), "<p>plain reply</p>") << i;
+    if (i < 150) send_all(attackers[i], "s");  // still trickling
+  }
+
+  const struct {
+    std::string request;
+    const char* status_line;
+  } refused[] = {
+      {"GET /" + std::string(8636, 'u') + " HTTP/1.1\r\nHost: t\r\n\r\n", "HTTP/1.1 414 "},
+      {"GET /index.htm HTTP/1.1\r\nHost: t\r\nX-Big: " + std::string(9000, 'a') + "\r\n\r\n", "HTTP/1.0 431 "},
+      {"POST /hook/plain HTTP/1.1\r\nHost: t\r\nTransfer-Encoding: gzip\r\n\r\nabc", "HTTP/1.1 400 "},
+      {"POST /hook/plain HTTP/1.1\r\nHost: t\r\nTransfer-Encoding: chunked, gzip\r\n\r\nabc", "HTTP/1.1 400 "},
+  };
+  for (const auto& c : refused) {
+    const std::string reply = round_trip(host.port(), c.request);
+    EXPECT_EQ(reply.rfind(c.status_line, 0), 0u) << c.request.substr(0, 80) << "\n" << reply.substr(0, 80);
+  }
+
+  // One address other than the local proxy's gets three connections.
+  std::vector<int> capped;
+  for (int i = 0; i < 3; ++i) capped.push_back(connect_from("127.0.0.2", host.port()));
+  const int over = connect_from("127.0.0.2", host.port());
+  ASSERT_GE(over, 0);
+  send_all(over, "GET /index.htm HTTP/1.1\r\nHost: t\r\n\r\n");
+  EXPECT_EQ(receive(over), "");
+  close(over);
+  send_all(capped[0], "GET /index.htm HTTP/1.1\r\nHost: t\r\nConnection: close\r\n\r\n");
+  EXPECT_EQ(body_of(receive(capped[0])), "<html>home</html>");
+  for (const int fd : capped) close(fd);
+
+  // The trickling heads run out of time and are closed by the host.
+  std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+  EXPECT_EQ(receive(attackers[0]), "");
   EXPECT_EQ(body_of(get(host.port(), "/index.htm")), "<html>home</html>");
+  for (const int fd : attackers) close(fd);
 }
 
 TEST_F(Http, ModuleRecordsAndAuditEntriesReachTheirFilesWhileTheHostRuns) {
@@ -436,9 +520,9 @@ TEST_F(Http, ModuleRecordsAndAuditEntriesReachTheirFilesWhileTheHostRuns) {
   EXPECT_TRUE(audited);
 }
 
-TEST_F(Http, SigtermAndSigintShutDownInOrder) {
+TEST_F(Http, StopSignalsShutDownInOrder) {
   std::uint32_t runs = 0;
-  for (int signal : {SIGTERM, SIGINT}) {
+  for (int signal : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) {
     std::filesystem::remove(dir / "SHUTDOWN.TXT");
     RunningHost host(dir);
     ASSERT_NE(host.port(), 0);
