@@ -32,5 +32,11 @@
 // or is empty.
 std::optional<std::string> host_path(std::string_view dos_path);
 
+// The DOS form of an absolute host path: "X:\REST" on the drive with the
+// deepest root that holds it, the rest with backslashes and its case kept;
+// none when no drive holds it (or the path is not absolute). Lets a program
+// take a Linux path where a DOS path is expected.
+std::optional<std::string> dos_form_of_host_path(std::string_view host_path);
+
 // The letter of the current drive, upper case.
 char current_drive();

@@ -89,8 +89,8 @@ std::string working_directory() {
   return buffer;
 }
 
-// The deepest drive root holding the working directory.
-const Drive* drive_of_working_directory(const std::vector<Drive>& drives, const std::string& cwd) {
+// The drive with the deepest root holding an absolute host path.
+const Drive* drive_holding(const std::vector<Drive>& drives, const std::string& cwd) {
   const Drive* best = nullptr;
   for (const Drive& drive : drives)
     if (contains(drive.root, cwd) && (best == nullptr || drive.root.size() > best->root.size()))
@@ -247,7 +247,7 @@ std::optional<ResolvedPath> resolve_dos_path(std::string_view dos_path) {
   bool from_root = !dos_path.empty() && is_separator(dos_path[0]);
   // "X:\..." starts at the drive's root: the working directory is not asked.
   std::string cwd = named != nullptr && from_root ? std::string() : working_directory();
-  const Drive* current = named != nullptr && from_root ? nullptr : drive_of_working_directory(drives, cwd);
+  const Drive* current = named != nullptr && from_root ? nullptr : drive_holding(drives, cwd);
   if (named != nullptr && (from_root || named != current)) {
     // "X:\..." and "X:..." on another drive both start at its root.
     result.root = named->root;
@@ -297,8 +297,22 @@ std::optional<std::string> host_path(std::string_view dos_path) {
   return resolved->path;
 }
 
+std::optional<std::string> dos_form_of_host_path(std::string_view host_path) {
+  if (host_path.empty() || host_path.front() != '/') return std::nullopt;
+  const std::string path(host_path);
+  std::shared_ptr<const std::vector<Drive>> drives = drive_table();
+  const Drive* holder = drive_holding(*drives, path);
+  if (holder == nullptr) return std::nullopt;
+  std::string rest = holder->root == "/" ? path : path.substr(holder->root.size());
+  for (char& c : rest) {
+    if (c == '/') c = '\\';
+  }
+  if (rest.empty()) rest = "\\";
+  return std::string(1, holder->letter) + ":" + rest;
+}
+
 char current_drive() {
   std::shared_ptr<const std::vector<Drive>> drives = drive_table();
-  const Drive* current = drive_of_working_directory(*drives, working_directory());
+  const Drive* current = drive_holding(*drives, working_directory());
   return current != nullptr ? current->letter : 'C';
 }

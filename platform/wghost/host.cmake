@@ -23,6 +23,6 @@ target_link_libraries(wghost_services PRIVATE
   ${CMAKE_DL_LIBS})
 
 add_executable(wghost ${CMAKE_CURRENT_LIST_DIR}/wghost.cpp)
-target_link_libraries(wghost PRIVATE wghost_services)
+target_link_libraries(wghost PRIVATE wghost_services qs_common)
 # Modules beside wghost find the services library beside them too.
 set_target_properties(wghost PROPERTIES BUILD_RPATH "$ORIGIN" INSTALL_RPATH "$ORIGIN")

@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <string>
 
+#include "common/program_flags.h"
 #include "host/message_file.h"
 
 namespace {
@@ -17,10 +18,17 @@ std::string compiled_name(const std::string& source) {
 
 }  // namespace
 
+constexpr const char* usage =
+    "Usage: msgcomp NAME.MSG\n"
+    "Compiles a message file into NAME.MCV beside it (wghost does this at its start\n"
+    "for every NAME.MSG newer than its NAME.MCV).\n"
+    "  --help       this text    --version   version and build\n";
+
 int main(int argc, char** argv) {
+  if (standard_flag_answered(argc, argv, "msgcomp", usage)) return 0;
   if (argc != 2) {
-    std::fputs("Usage: msgcomp NAME.MSG\n", stderr);
-    return 1;
+    std::fputs(usage, stderr);
+    return exit_usage;
   }
   std::string source = argv[1];
   std::string target = compiled_name(source);

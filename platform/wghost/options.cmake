@@ -11,4 +11,4 @@ add_library(options STATIC
 target_link_libraries(options PUBLIC dos host_text)
 
 add_executable(msgcomp ${CMAKE_CURRENT_LIST_DIR}/msgcomp.cpp)
-target_link_libraries(msgcomp PRIVATE options)
+target_link_libraries(msgcomp PRIVATE options qs_common)

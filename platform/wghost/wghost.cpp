@@ -12,6 +12,7 @@
 #include <system_error>
 #include <vector>
 
+#include "common/program_flags.h"
 #include "platform/wghost/host_harness.h"
 #include "platform/wghost/web_server.h"
 
@@ -45,9 +46,19 @@ std::string module_library(const std::string& name) {
   return "";
 }
 
+constexpr const char* usage =
+    "Usage: wghost [MODULE ...]\n"
+    "The host: started in its host directory, it compiles every NAME.MSG newer than its\n"
+    "NAME.MCV, loads the modules (the command line, else one name a line in WGHOST.CFG,\n"
+    "else QS_WWW; NAME.so beside wghost or in the host directory) and serves the web\n"
+    "site of GALWEBD.MSG on its address and port (QS_PORT overrides the port).\n"
+    "SIGTERM, SIGINT, SIGHUP or SIGQUIT shut it down in order.\n"
+    "  --help       this text    --version   version and build\n";
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (standard_flag_answered(argc, argv, "wghost", usage)) return 0;
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   // A stop asked for while the modules start waits until the web server
   // takes it: a module whose entry has run is always told of the shutdown.

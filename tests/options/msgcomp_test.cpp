@@ -27,7 +27,7 @@ TEST_F(MsgcompTest, CompilesBesideTheSource) {
 }
 
 TEST_F(MsgcompTest, FailuresStopWithTheirText) {
-  EXPECT_EQ(run(std::string(QS_BIN_DIR) + "/msgcomp"), 1);
+  EXPECT_EQ(run(std::string(QS_BIN_DIR) + "/msgcomp"), 2);  // a usage error
   EXPECT_EQ(run(std::string(QS_BIN_DIR) + "/msgcomp NONE.MSG"), 90);
   EXPECT_EQ(read_file("err.txt"), "CANNOT FIND \"NONE.MSG\"\n");
   write_file("BAD.MSG", "OPEN {no end\n");

@@ -123,7 +123,7 @@ TEST_F(Indextest, WrongArgumentCountShowsUsageAndTouchesNothing) {
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{}, std::vector<std::string>{"two", "words"}}) {
     tool_result run = run_tool("indextest", args);
-    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(run.exit_code, 2);
     EXPECT_NE(run.output.find("\nUsage:\n          indextest <keyword>\n"
                               "Example:\n          indextest Worldgroup\n"),
               std::string::npos)

@@ -154,7 +154,9 @@ TEST_F(Msgsets, WrongCommandLinesChangeNothing) {
     if (!r.module_file) std::filesystem::remove("QS_WWW.MSG");
     write_file("other.msg", "MAXHITS {x: 20} N 5 100\r\n\r\n");
     tool_result run = run_tool("msgsets", r.args);
-    EXPECT_EQ(run.exit_code, 0);
+    // A wrong command line is a usage error; a missing file a stop of its own.
+    const bool usage_error = r.message == usage || r.message == out_of_range;
+    EXPECT_EQ(run.exit_code, usage_error ? 2 : 1);
     EXPECT_NE(run.output.find("Scoutex HTML Set Handler V1.00"), std::string::npos);
     for (const std::string& message : messages)
       EXPECT_EQ(run.output.find(message) != std::string::npos, message == r.message)
@@ -173,7 +175,7 @@ TEST_F(Msgsets, MissingModuleFileIsReported) {
     write_file("MJRBBS.CFG", shipped("MJRBBS.CFG"));
     if (directory_of_that_name) std::filesystem::create_directory("QS_WWW.MSG");
     tool_result run = run_tool("msgsets", {"Clear", "1"});
-    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(run.exit_code, 1);
     EXPECT_NE(run.output.find(no_module_file), std::string::npos);
     EXPECT_EQ(exists("QS_WWW.MSG"), directory_of_that_name);
     EXPECT_FALSE(exists("TEMP0000.$$$"));
@@ -297,11 +299,28 @@ TEST_F(Msgsets, ExportTargetThatCannotBeMadeLeavesEverythingAlone) {
     SCOPED_TRACE(target);
     install_shipped_files();
     tool_result run = run_tool("msgsets", {"Export", target, "1"});
-    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(run.exit_code, 1);
     EXPECT_NE(run.output.find("Cannot open output file.\nPress any key"), std::string::npos);
     EXPECT_EQ(read_file("QS_WWW.MSG"), shipped("QS_WWW.MSG"));
     EXPECT_FALSE(exists("nodir"));
   }
+}
+
+// A Linux path is taken where a mapped drive holds it, and refused with the
+// forms to use where none does.
+TEST_F(Msgsets, LinuxPathsAreTakenOnAMappedDriveOrRefused) {
+  install_shipped_files();
+  std::filesystem::create_directory(dir_ / "sub");
+  setenv("DOS_DRIVES", ("C=" + dir_.string()).c_str(), 1);
+  const std::string inside = (dir_ / "sub" / "out.msg").string();
+  const tool_result taken = run_tool("msgsets", {"Export", inside, "2"});
+  const tool_result refused = run_tool("msgsets", {"Export", "/no-such-qs-dir/out.msg", "2"});
+  unsetenv("DOS_DRIVES");
+  EXPECT_EQ(taken.exit_code, 0) << taken.output;
+  EXPECT_TRUE(exists(inside));
+  EXPECT_EQ(refused.exit_code, 2);
+  EXPECT_NE(refused.output.find("/no-such-qs-dir/out.msg is on no DOS drive"), std::string::npos) << refused.output;
+  EXPECT_EQ(read_file("QS_WWW.MSG"), shipped("QS_WWW.MSG"));
 }
 
 TEST_F(Msgsets, FurtherLanguagesAndOtherBlocksSurviveARewrite) {

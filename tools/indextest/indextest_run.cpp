@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "common/program_flags.h"
 #include "host/console.h"
 #include "host/dos_files.h"
 #include "host/keyboard.h"
@@ -28,9 +29,10 @@ int run_indextest(int argc, char** argv) {
   show_tool_banner(title);
   if (argc != 2) {
     print_usage(program_file_name(argc > 0 ? argv[0] : "indextest"));
+    console_printf("\nGive exactly one keyword (%d arguments given).\n", argc - 1);
     show_cursor();
     console_end();
-    return 0;
+    return exit_usage;
   }
   const char* word = argv[1];
 
