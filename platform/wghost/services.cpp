@@ -6,7 +6,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <algorithm>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 #include <system_error>
 
 #include "host/dos_path.h"
@@ -36,7 +40,42 @@ std::string option_value(int n) {
   return value;
 }
 
+// Blank-separated dotted IPv4 addresses; what is not one is left out.
+std::vector<std::uint32_t> ipv4_addresses(const std::string& text) {
+  std::vector<std::uint32_t> addresses;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::size_t end = std::min(text.find_first_of(" \t,", at), text.size());
+    if (const auto address = parse_ipv4(std::string_view(text).substr(at, end - at))) addresses.push_back(*address);
+    at = end + 1;
+  }
+  return addresses;
+}
+
 }  // namespace
+
+std::optional<std::uint32_t> parse_ipv4(std::string_view text) {
+  std::uint32_t address = 0;
+  int parts = 0;
+  std::size_t at = 0;
+  while (parts < 4) {
+    std::size_t digits = 0;
+    unsigned value = 0;
+    while (at < text.size() && text[at] >= '0' && text[at] <= '9' && digits < 3) {
+      value = value * 10 + static_cast<unsigned>(text[at] - '0');
+      ++at;
+      ++digits;
+    }
+    if (digits == 0 || value > 255) return std::nullopt;
+    address = address << 8 | value;
+    if (++parts < 4) {
+      if (at >= text.size() || text[at] != '.') return std::nullopt;
+      ++at;
+    }
+  }
+  if (at != text.size()) return std::nullopt;
+  return address;
+}
 
 web_settings read_web_settings() {
   web_settings read;
@@ -54,10 +93,12 @@ web_settings read_web_settings() {
   read.document_directory = option_value(11);
   read.max_body = option_number(12, 0, 16777216);
   // Settings added later: a file made before them keeps the defaults.
-  if (option_count() >= 15) {
+  if (option_count() >= 17) {
     read.first_byte_timeout = option_number(13, 1, 3600);
     read.head_timeout = option_number(14, 1, 3600);
     read.max_per_address = option_number(15, 0, 100000);
+    read.html_charset = option_value(16);
+    read.trusted_proxies = ipv4_addresses(option_value(17));
   }
   close_option_file(file);
   if (const char* port = std::getenv("QS_PORT")) {

@@ -7,6 +7,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
+#include <optional>
+#include <vector>
 
 // The web server's settings, from GALWEBD.MCV (dist/GALWEBD.MSG says what
 // each option is). QS_PORT in the environment overrides the port; port 0
@@ -21,6 +24,10 @@ struct web_settings {
   int first_byte_timeout = 10;  // seconds from a new connection to its first byte
   int head_timeout = 10;        // seconds from a request's first byte to the end of its head
   int max_per_address = 64;     // connections of one client address (0: any number)
+  std::string html_charset = "utf-8";  // sent with static HTML pages; empty: none
+  // Reverse proxies whose X-Forwarded-For names the client, and whose own
+  // address is not capped (IPv4, first octet in the high byte).
+  std::vector<std::uint32_t> trusted_proxies = {0x7F000001};
   int idle_timeout = 15;    // seconds a kept-alive connection may wait
   int send_timeout = 60;    // seconds a client may take to accept each block
   int max_url = 2048;
@@ -29,6 +36,9 @@ struct web_settings {
   std::string document_directory = "WWW";  // DOS path
 };
 web_settings read_web_settings();
+// A dotted IPv4 address ("192.168.1.20") as a number, first octet in the
+// high byte; none for anything else.
+std::optional<std::uint32_t> parse_ipv4(std::string_view text);
 const web_settings& host_settings();
 
 void open_generic_database();

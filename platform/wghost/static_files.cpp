@@ -69,7 +69,8 @@ bool inside(const fs::path& path, const fs::path& root) {
   return true;
 }
 
-const char* content_type(const fs::path& file) {
+// HTML pages carry the site's charset (WEBCHARS) unless it is empty.
+std::string content_type(const fs::path& file) {
   static const struct {
     const char* extension;
     const char* type;
@@ -80,7 +81,10 @@ const char* content_type(const fs::path& file) {
                {".pdf", "application/pdf"}, {".zip", "application/zip"},  {".xml", "text/xml"}};
   const std::string extension = file.extension().string();
   for (const auto& entry : types) {
-    if (same_text(extension.c_str(), entry.extension)) return entry.type;
+    if (!same_text(extension.c_str(), entry.extension)) continue;
+    const std::string& charset = host_settings().html_charset;
+    if (std::string_view(entry.type) == "text/html" && !charset.empty()) return std::string(entry.type) + "; charset=" + charset;
+    return entry.type;
   }
   return "application/octet-stream";
 }
@@ -184,7 +188,7 @@ host_response static_response(const host_request& request) {
 
   host_response response;
   response.keep_alive = request.client_keep_alive;
-  response.head = host_head(200, content_type(*real), file.size, request, response.keep_alive);
+  response.head = host_head(200, content_type(*real).c_str(), file.size, request, response.keep_alive);
   if (request.head_only) {
     std::fclose(file.stream);
   } else {

@@ -25,6 +25,7 @@
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
+#include <boost/range/iterator_range.hpp>
 
 #include "host/dos_clock.h"
 #include "host/module.h"
@@ -77,9 +78,48 @@ std::uint32_t address_number(const std::array<std::uint8_t, 4>& address) {
          static_cast<std::uint32_t>(address[2]) << 8 | address[3];
 }
 
-// A local reverse proxy speaks for every visitor from one address.
+bool is_trusted_proxy(std::uint32_t address) {
+  const std::vector<std::uint32_t>& proxies = host_settings().trusted_proxies;
+  return std::find(proxies.begin(), proxies.end(), address) != proxies.end();
+}
+
+// A trusted reverse proxy speaks for every visitor from one address.
 bool address_is_capped(std::uint32_t address) {
-  return host_settings().max_per_address > 0 && address != 0x7F000001;
+  return host_settings().max_per_address > 0 && !is_trusted_proxy(address);
+}
+
+std::array<std::uint8_t, 4> address_bytes(std::uint32_t address) {
+  return {static_cast<std::uint8_t>(address >> 24), static_cast<std::uint8_t>(address >> 16),
+          static_cast<std::uint8_t>(address >> 8), static_cast<std::uint8_t>(address)};
+}
+
+// The client of a request that came through trusted proxies: the last
+// address of X-Forwarded-For that is not itself a trusted proxy (each proxy
+// appends the address it was reached from, so the entries before it could
+// be anything the client wrote). The connection's peer when the peer is no
+// trusted proxy or the field names no usable address.
+std::array<std::uint8_t, 4> client_of(const http::request<http::string_body>& message,
+                                      const std::array<std::uint8_t, 4>& peer) {
+  std::uint32_t client = address_number(peer);
+  if (!is_trusted_proxy(client)) return peer;
+  // Several fields of the name count as one list, in their order.
+  std::string list;
+  for (const auto& field : boost::make_iterator_range(message.equal_range("X-Forwarded-For"))) {
+    if (!list.empty()) list += ',';
+    list.append(field.value().data(), field.value().size());
+  }
+  std::string_view rest(list);
+  while (!rest.empty() && is_trusted_proxy(client)) {
+    const std::size_t comma = rest.rfind(',');
+    std::string_view entry = comma == std::string_view::npos ? rest : rest.substr(comma + 1);
+    rest = comma == std::string_view::npos ? std::string_view() : rest.substr(0, comma);
+    while (!entry.empty() && (entry.front() == ' ' || entry.front() == '\t')) entry.remove_prefix(1);
+    while (!entry.empty() && (entry.back() == ' ' || entry.back() == '\t')) entry.remove_suffix(1);
+    const std::optional<std::uint32_t> address = parse_ipv4(entry);
+    if (!address) break;
+    client = *address;
+  }
+  return address_bytes(client);
 }
 
 // A head's size as it came: request line and fields with their line ends.
@@ -170,6 +210,7 @@ class connection : public std::enable_shared_from_this<connection> {
     request_.protocol = message.version() >= 11 ? protocol_http11 : protocol_http10;
     request_.client_keep_alive = message.keep_alive();
     request_.head_only = message.method() == http::verb::head;
+    request_.client_address = client_of(message, client_address_);
     request_.target = origin_form(message.target());
     if (request_.target.size() > static_cast<std::size_t>(host_settings().max_url)) return reply_error(414);
     if (head_size(message) > static_cast<std::size_t>(host_settings().max_header)) {
@@ -206,7 +247,6 @@ class connection : public std::enable_shared_from_this<connection> {
     const int channel = take_free_channel();
     if (channel < 0) return reply_error(503);
     request_.channel = static_cast<std::uint16_t>(channel);
-    request_.client_address = client_address_;
     response_ = answer_request(request_);
     release_channel(channel);
     send_reply();

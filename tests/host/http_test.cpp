@@ -112,6 +112,27 @@ int connect_to(int port, int receive_buffer = 0) {
   return fd;
 }
 
+// A connection to the host from another loopback address than 127.0.0.1.
+int connect_from(const char* source, int port) {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in local{};
+  local.sin_family = AF_INET;
+  inet_pton(AF_INET, source, &local.sin_addr);
+  if (bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) {
+    close(fd);
+    return -1;
+  }
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<std::uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
 void send_all(int fd, const std::string& bytes) {
   std::size_t sent = 0;
   while (sent < bytes.size()) {
@@ -207,7 +228,7 @@ TEST_F(Http, StaticFilesAreServedCaseBlindWithTheirType) {
   ASSERT_NE(host.port(), 0);
   const std::string page = get(host.port(), "/INDEX.HTM");
   EXPECT_EQ(page.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << page;
-  EXPECT_NE(page.find("Content-Type: text/html\r\n"), std::string::npos);
+  EXPECT_NE(page.find("Content-Type: text/html; charset=utf-8\r\n"), std::string::npos);
   EXPECT_EQ(body_of(page), "<html>home</html>");
   EXPECT_EQ(body_of(round_trip(host.port(), "GET http://test/index.htm HTTP/1.1\r\nConnection: close\r\n\r\n")),
             "<html>home</html>");
@@ -242,6 +263,32 @@ TEST_F(Http, TheHookSeesTheProtocolWordAndClientAddress) {
   ASSERT_NE(host.port(), 0);
   EXPECT_EQ(body_of(round_trip(host.port(), "GET /hook/protocol HTTP/1.0\r\n\r\n")), "100 127.0.0.1");
   EXPECT_EQ(body_of(get(host.port(), "/hook/protocol")), "101 127.0.0.1");
+}
+
+// Only a trusted proxy (127.0.0.1 by default) may name the client.
+TEST_F(Http, ForwardedForNamesTheClientOnlyFromATrustedProxy) {
+  RunningHost host(dir);
+  ASSERT_NE(host.port(), 0);
+  const struct {
+    const char* source;
+    const char* fields;
+    const char* client;
+  } cases[] = {
+      {"127.0.0.1", "", "127.0.0.1"},
+      {"127.0.0.1", "X-Forwarded-For: 203.0.113.7\r\n", "203.0.113.7"},
+      {"127.0.0.1", "X-Forwarded-For: 10.9.9.9, 203.0.113.7\r\n", "203.0.113.7"},
+      {"127.0.0.1", "X-Forwarded-For: 10.9.9.9\r\nX-Forwarded-For: 203.0.113.8, 127.0.0.1\r\n", "203.0.113.8"},
+      {"127.0.0.1", "X-Forwarded-For: not-an-address\r\n", "127.0.0.1"},
+      {"127.0.0.1", "X-Forwarded-For: 300.1.1.1\r\n", "127.0.0.1"},
+      {"127.0.0.2", "X-Forwarded-For: 203.0.113.7\r\n", "127.0.0.2"},
+  };
+  for (const auto& c : cases) {
+    const int fd = connect_from(c.source, host.port());
+    ASSERT_GE(fd, 0) << c.source;
+    send_all(fd, std::string("GET /hook/protocol HTTP/1.1\r\nHost: t\r\nConnection: close\r\n") + c.fields + "\r\n");
+    EXPECT_EQ(body_of(receive(fd)), std::string("101 ") + c.client) << c.source << " " << c.fields;
+    close(fd);
+  }
 }
 
 TEST_F(Http, AHandledReplyArrivesByteForByte) {
@@ -423,27 +470,6 @@ TEST_F(Http, AClientThatDoesNotReadHoldsNoChannel) {
   const std::string first = receive_reply(hook_reader);
   EXPECT_EQ(body_of(first), stream_body());
   close(hook_reader);
-}
-
-// A connection to the host from another loopback address than 127.0.0.1.
-int connect_from(const char* source, int port) {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in local{};
-  local.sin_family = AF_INET;
-  inet_pton(AF_INET, source, &local.sin_addr);
-  if (bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) {
-    close(fd);
-    return -1;
-  }
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<std::uint16_t>(port));
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-    close(fd);
-    return -1;
-  }
-  return fd;
 }
 
 // Clients that attack the host while visitors ask for pages: every

@@ -116,7 +116,7 @@ TEST_F(Services, UnhandledRequestsGetTheDocumentDirectoryOr404) {
   const host_reply page = host_handle_request("/sub/page.htm?x=1", protocol_http11);
   EXPECT_FALSE(page.handled);
   EXPECT_EQ(page.bytes.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << page.bytes;
-  EXPECT_NE(page.bytes.find("Content-Type: text/html\r\n"), std::string::npos);
+  EXPECT_NE(page.bytes.find("Content-Type: text/html; charset=utf-8\r\n"), std::string::npos);
   EXPECT_NE(page.bytes.find("Content-Length: 17\r\n"), std::string::npos);
   EXPECT_EQ(reply_body(page.bytes), "<html>page</html>");
   const host_reply missing = host_handle_request("/nothing.htm", protocol_http10);
