@@ -3,11 +3,30 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <vector>
 
-// QS_CAPS: signature 0xAC, name "QS_CAPS\0", then the weights: the identity
-// with a-z weighed as A-Z, so only ASCII letters fold.
-std::vector<std::uint8_t> qs_caps();
+// One key segment of a block (index/spec_block.h names the flags and types).
+struct key_segment {
+  int position;  // from 1
+  int length;
+  unsigned flags;
+  int type;
+};
+
+// A whole block: the file part, the segments in key order, then the
+// collating sequence `name` folds by when a segment uses one.
+std::vector<std::uint8_t> specification_block(int record_length, int page_size, int keys, unsigned file_flags,
+                                              std::initializer_list<key_segment> segments,
+                                              const char* collating_name = "QS_CAPS");
+
+// A collating sequence named name (at most 8 characters): signature 0xAC,
+// the name zero-filled, then the weights: the identity with a-z weighed as
+// A-Z, so only ASCII letters fold.
+std::vector<std::uint8_t> ascii_folding_sequence(const char* name);
+
+// QS_CAPS, the index's sequence.
+inline std::vector<std::uint8_t> qs_caps() { return ascii_folding_sequence("QS_CAPS"); }
 
 std::vector<std::uint8_t> keyword_file_spec();       // QS_WWWK.DAT, 377 bytes
 std::vector<std::uint8_t> page_file_spec();          // QS_WWWP.DAT, 361 bytes

@@ -19,7 +19,7 @@ add_library(wghost_services SHARED
 # what the host itself does not); their own mentions of one another follow
 # later on the line and add nothing twice.
 target_link_libraries(wghost_services PRIVATE
-  -Wl,--whole-archive recman dos options host_text -Wl,--no-whole-archive
+  -Wl,--whole-archive recman dos options host_text -Wl,--no-whole-archive qs_index
   ${CMAKE_DL_LIBS})
 
 add_executable(wghost ${CMAKE_CURRENT_LIST_DIR}/wghost.cpp)
