@@ -1,10 +1,11 @@
 // The full-text file of the ranked search, as the system sees it.
 //
 // One file beside the index (QS_WWWF.DAT) holds the text of every indexed
-// page under its page number: title, the words of its URL, its headings and
-// its body, as UTF-8. The engine behind it ranks the pages that match a
-// query by relevance (the title and the URL words weigh more than the body)
-// and cuts an excerpt around the matched words. The indexer is its only
+// page under its page number: title, the words of its URL and its body
+// (headings are part of the body's text), as UTF-8. The engine behind it
+// ranks the pages that match a query by relevance (the title and the URL
+// words weigh more than the body) and cuts an excerpt around the matched
+// words. The indexer is its only
 // writer; the module reads it.
 //
 // A full-text file is a keyed_file handle of its own kind: keyed_open_mode
@@ -14,8 +15,9 @@
 // page record is never durable before its text), close_keyed_file closes it,
 // and a read-only handle joins the host's read sessions
 // (platform/recman/read_session.h) like any keyed file. The record operations
-// of keyed files (query_key, insert_record, ...) are not for it, and the
-// calls below take the handle directly: they do not use or change the current
+// of keyed files (query_key, insert_record, ...) are not for it (on a
+// selected full-text file they end the program with status 3), and the calls
+// below take the handle directly: they do not use or change the current
 // keyed file.
 //
 // Concurrency and crash safety are those of keyed files: one writer process
@@ -38,7 +40,8 @@
 // Opens the full-text file at path (a host path), creating it empty when it
 // is missing (also for a read-only open, so that a search before the first
 // indexer run finds nothing). A file of another format is refused like a
-// keyed file of an earlier layout (OPEN ERROR 32).
+// keyed file of an earlier layout (OPEN ERROR 32). The file does not become
+// the current keyed file.
 keyed_file* open_fulltext_file(const char* path);
 
 // One page's text, all UTF-8 without control characters.
@@ -47,6 +50,8 @@ struct fulltext_page {
   std::uint32_t site_number = 0;
   std::string title;
   std::string url_words;  // the words of the page's path, blank-separated
+  // Not stored apart: the body holds them, and they rank as body text
+  // (weighed like the title, they put the wanted page lower).
   std::string headings;
   std::string body;
 };
@@ -71,7 +76,10 @@ void fulltext_remove_pages_above(keyed_file* file, std::optional<std::uint32_t> 
 // cuts into none is dropped, and a term left without words is dropped.
 struct fulltext_term {
   std::vector<std::string> words;  // UTF-8, as the visitor typed them
-  bool prefix = false;             // the last word also matches longer words it begins
+  // The last word also matches longer words it begins. A short prefix makes
+  // the engine visit every word it begins: over the 1,169 pages of the
+  // PostgreSQL manual one letter takes about 35 ms, two 6 ms, three 0.7 ms.
+  bool prefix = false;
   bool excluded = false;           // pages holding the term are left out
 };
 
@@ -86,7 +94,10 @@ struct fulltext_hit {
   std::uint32_t page_number = 0;
   std::string title;    // the stored title, UTF-8
   // A piece of the page's text around the matched words, UTF-8; each matched
-  // word stands between the bytes 0x02 and 0x03; "..." marks a cut.
+  // word stands between the bytes 0x02 and 0x03; "..." marks a cut. It is
+  // cut from the first 2 KB of the body (an excerpt costs time by the length
+  // of the text it is cut from): when the matched words lie only further
+  // on, or only in the title, it is the body's start without marks.
   std::string excerpt;
 };
 
@@ -96,6 +107,9 @@ struct fulltext_result {
 };
 
 // The matching pages in order of relevance, each page once: total counts
-// them all, hits holds those at places offset .. offset + limit - 1.
+// them all, hits holds those at places offset .. offset + limit - 1. The
+// count and the hits come from one snapshot of the file. A query without an
+// included term (after dropping words without tokens) gives total 0 without
+// asking the engine.
 fulltext_result fulltext_search(keyed_file* file, const fulltext_query& query, std::uint32_t offset,
                                 std::uint32_t limit);

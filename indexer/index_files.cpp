@@ -2,12 +2,14 @@
 #include "indexer/index_files.h"
 
 #include <array>
+#include <optional>
 
 #include "common/format_temp.h"
 #include "host/dos_files.h"
 #include "host/dos_path.h"
 #include "host/fatal.h"
 #include "index/file_specs.h"
+#include "index/fulltext.h"
 #include "index/records.h"
 #include "indexer/run_state.h"
 #include "indexer/status_screen.h"
@@ -30,6 +32,19 @@ keyed_file* open_or_create(const std::string& dos_path, const std::vector<std::u
   return open_keyed_file(path.c_str(), record_length);
 }
 
+// The highest page number in the page file; none when it is empty.
+std::optional<std::uint32_t> highest_page_number() {
+  select_keyed_file(indexer.page_file);
+  std::optional<std::uint32_t> highest;
+  if (query_key(nullptr, pagedat::key_page, key_query::last)) {
+    PageDat page{};
+    read_at_position(page.data(), record_position(), pagedat::key_page);
+    highest = get_u32(page.data(), pagedat::page_number);
+  }
+  reselect_keyed_file();
+  return highest;
+}
+
 std::array<std::uint8_t, 4> number_key(std::uint32_t number) {
   std::array<std::uint8_t, 4> key;
   put_u32(key.data(), 0, number);
@@ -45,32 +60,41 @@ void open_index_files(const std::string& keyword_path, const std::string& page_p
   indexer.domain_file = open_or_create(domain_path, domain_file_spec(), domaindat::size);
 }
 
+void keep_fulltext_file(const std::string& fulltext_path, bool ranked) {
+  if (ranked)
+    indexer.fulltext_file = open_fulltext_file(record_manager_path(fulltext_path).c_str());
+  else if (file_exists(fulltext_path.c_str()))
+    delete_file(fulltext_path.c_str());
+}
+
 void close_index_files() {
-  for (keyed_file** file : {&indexer.keyword_file, &indexer.page_file, &indexer.domain_file}) {
+  for (keyed_file** file :
+       {&indexer.keyword_file, &indexer.fulltext_file, &indexer.page_file, &indexer.domain_file}) {
     if (*file != nullptr) close_keyed_file(*file);
     *file = nullptr;
   }
 }
 
 void remove_orphan_keywords() {
-  select_keyed_file(indexer.page_file);
-  bool any_page = query_key(nullptr, pagedat::key_page, key_query::last);
-  PageDat page{};
-  if (any_page) read_at_position(page.data(), record_position(), pagedat::key_page);
-  reselect_keyed_file();
-
+  std::optional<std::uint32_t> highest_page = highest_page_number();
   select_keyed_file(indexer.keyword_file);
-  std::array<std::uint8_t, 4> highest = number_key(get_u32(page.data(), pagedat::page_number));
+  std::array<std::uint8_t, 4> highest = number_key(highest_page.value_or(0));
   KeyDat keyword{};
   auto next_orphan = [&] {
-    return any_page ? qgtbtv(highest.data(), keydat::key_page)
-                    : query_key(nullptr, keydat::key_page, key_query::first);
+    return highest_page ? qgtbtv(highest.data(), keydat::key_page)
+                        : query_key(nullptr, keydat::key_page, key_query::first);
   };
   while (next_orphan()) {
     read_at_position(keyword.data(), record_position(), keydat::key_page);
     delete_record();
   }
   reselect_keyed_file();
+  commit_page();
+}
+
+void remove_orphan_fulltext_entries() {
+  if (indexer.fulltext_file == nullptr) return;
+  fulltext_remove_pages_above(indexer.fulltext_file, highest_page_number());
   commit_page();
 }
 
@@ -91,24 +115,19 @@ void delete_page_references(std::uint32_t page_number) {
     delete_record();
   }
   reselect_keyed_file();
+  if (indexer.fulltext_file != nullptr) fulltext_remove_page(indexer.fulltext_file, page_number);
 }
 
 void commit_page() {
-  // Keywords before page records: see the header.
-  keyed_file* const in_order[] = {indexer.domain_file, indexer.keyword_file, indexer.page_file};
+  // Keywords and text entries before page records: see the header.
+  keyed_file* const in_order[] = {indexer.domain_file, indexer.keyword_file, indexer.fulltext_file,
+                                  indexer.page_file};
   keyed_commit_point(in_order);
 }
 
 std::uint32_t next_page_number() {
-  select_keyed_file(indexer.page_file);
-  std::uint32_t number = 0;
-  if (query_key(nullptr, pagedat::key_page, key_query::last)) {
-    PageDat page{};
-    read_at_position(page.data(), record_position(), pagedat::key_page);
-    number = get_u32(page.data(), pagedat::page_number) + 1;
-  }
-  reselect_keyed_file();
-  return number;
+  std::optional<std::uint32_t> highest = highest_page_number();
+  return highest ? *highest + 1 : 0;
 }
 
 std::uint32_t site_number_of(const std::string& site_url) {

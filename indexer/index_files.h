@@ -1,12 +1,13 @@
-// The indexer's work on the three index files: opening them (created when
-// missing), removing a page, finishing a page, and the clean-up after a run
-// that was killed.
+// The indexer's work on the three index files and the full-text file:
+// opening them (created when missing), removing a page, finishing a page,
+// and the clean-up after a run that was killed.
 //
-// A page's changes (keywords, page record, deletions) are marked whole with
-// commit_page, the only place where the record manager may commit; keyword
-// records are committed before page records, so a page record never outlives
-// a crash without its keywords, and remove_orphan_keywords removes the
-// keywords of a page whose record was lost.
+// A page's changes (keywords, text entry, page record, deletions) are marked
+// whole with commit_page, the only place where the record manager may
+// commit; keyword records and text entries are committed before page
+// records, so a page record never outlives a crash without them, and
+// remove_orphan_keywords and remove_orphan_fulltext_entries remove those of
+// a page whose record was lost.
 #pragma once
 
 #include <cstdint>
@@ -18,12 +19,19 @@ void open_index_files(const std::string& keyword_path, const std::string& page_p
                       const std::string& domain_path);
 void close_index_files();
 
+// Ranked: opens the full-text file (created when missing). Otherwise deletes
+// it when it exists: nothing would keep it up to date, and page numbers are
+// given again to other pages. A DOS path.
+void keep_fulltext_file(const std::string& fulltext_path, bool ranked);
+
 // Removes the keyword records whose page number is above the highest page
 // number in the page file (every one when the page file is empty).
 void remove_orphan_keywords();
+// The same for the entries of the full-text file, when it is kept.
+void remove_orphan_fulltext_entries();
 
-// Removes a page's record and all its keyword records; status Keyword shows
-// each keyword as it goes.
+// Removes a page's record, all its keyword records and its text entry;
+// status Keyword shows each keyword as it goes.
 void delete_page_references(std::uint32_t page_number);
 
 // Marks the end of one page's changes.

@@ -1,5 +1,5 @@
-// Change test and page parser: from a file on disk to its keyword records and
-// page record.
+// Change test and page parser: from a file on disk to its keyword records,
+// page record and (ranked) full-text entry.
 #include "indexer/index_page.h"
 
 #include <cstdio>
@@ -12,8 +12,10 @@
 #include "common/path_forms.h"
 #include "host/dos_files.h"
 #include "host/text.h"
+#include "index/fulltext.h"
 #include "index/records.h"
 #include "indexer/index_files.h"
+#include "indexer/page_entry.h"
 #include "indexer/page_path.h"
 #include "indexer/page_text.h"
 #include "indexer/run_log.h"
@@ -32,8 +34,9 @@ std::vector<std::uint8_t> location_key(const PageLocation& location) {
 }
 
 // Looks the location up; true (with the page file selected) when the file
-// must be indexed, after removing its stale record when it changed.
-bool needs_indexing(const PageLocation& location, std::uint32_t size, std::uint16_t date,
+// must be indexed, after removing its stale record when it changed. An
+// unchanged page without its full-text entry gets it back.
+bool needs_indexing(const char* path, const PageLocation& location, std::uint32_t size, std::uint16_t date,
                     std::uint16_t time) {
   std::vector<std::uint8_t> key = location_key(location);
   select_keyed_file(indexer.page_file);
@@ -44,6 +47,11 @@ bool needs_indexing(const PageLocation& location, std::uint32_t size, std::uint1
       get_u16(page.data(), pagedat::file_date) == date &&
       get_u16(page.data(), pagedat::file_time) == time) {
     reselect_keyed_file();
+    std::uint32_t page_number = get_u32(page.data(), pagedat::page_number);
+    if (indexer.fulltext_file != nullptr && !fulltext_has_page(indexer.fulltext_file, page_number)) {
+      restore_page_entry(path, page_number, location);
+      commit_page();
+    }
     return false;
   }
   status_action("Deleting Page References...");
@@ -86,13 +94,15 @@ struct ParseResult {
 };
 
 // Reads the open file chunk by chunk, storing its keywords as they are found.
-ParseResult parse_page(std::FILE* file, PageKeywords& keywords) {
+// The bytes read are kept for the full-text entry when kept is given.
+ParseResult parse_page(std::FILE* file, PageKeywords& keywords, std::string* kept) {
   ParseResult result;
   std::vector<char> chunk(chunk_buffer_size);
   while (true) {
     std::fill(chunk.begin(), chunk.end(), 0);
     std::size_t length = std::fread(chunk.data(), 1, chunk_characters, file);
     if (length == 0) break;
+    if (kept != nullptr) keep_entry_bytes(*kept, std::string_view(chunk.data(), length));
     // A zero byte in a page ends the chunk's text as it would in the buffer.
     if (has_no_search_marker(chunk.data())) result.marked = true;
     normalise_chunk(chunk.data(), chunk.size());
@@ -139,7 +149,8 @@ void store_page(const PageLocation& location, std::uint32_t size, std::uint16_t 
 
   select_keyed_file(indexer.keyword_file);
   PageKeywords keywords(page_number, site_number);
-  ParseResult parsed = parse_page(file, keywords);
+  std::string bytes;
+  ParseResult parsed = parse_page(file, keywords, indexer.fulltext_file != nullptr ? &bytes : nullptr);
   std::fclose(file);
   reselect_keyed_file();
 
@@ -149,7 +160,10 @@ void store_page(const PageLocation& location, std::uint32_t size, std::uint16_t 
                         std::string_view(parsed.excerpt.text, parsed.excerpt.length));
   page[pagedat::dos_directory] = static_cast<std::uint8_t>(indexer.server_drive);
   insert_record(page.data());
-  if (parsed.marked) delete_page_references(page_number);
+  if (parsed.marked)
+    delete_page_references(page_number);
+  else if (indexer.fulltext_file != nullptr)
+    add_page_entry(page_number, site_number, location, bytes);
   clear_status();
   reselect_keyed_file();
 }
@@ -163,7 +177,7 @@ void index_page(const char* path, std::uint32_t size, std::uint16_t date, std::u
     log_line(format_temp("Path too long to store, skipped: %s", path));
     return;
   }
-  if (!needs_indexing(location, size, date, time)) return;
+  if (!needs_indexing(path, location, size, date, time)) return;
   store_page(location, size, date, time, path);
   commit_page();
 }

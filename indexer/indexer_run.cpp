@@ -26,6 +26,7 @@
 namespace {
 
 constexpr std::size_t longest_setting = 119;
+constexpr int ranked_option = 122;
 
 struct CommandLine {
   std::string server_path;
@@ -104,6 +105,9 @@ std::string read_options() {
   indexer.excluded_directories = directory_entries(upper_text(text_option(10)));
   indexer.minimum_word_length = option_number(5, 2, 30);
   start_time_limit(option_number(6, 5, 360));
+  // Appended after the keyword search's options: a file without it keeps
+  // the keyword search alone.
+  indexer.ranked = option_count() >= ranked_option && option_yes_no(ranked_option);
   keyed_open_mode(accelerated ? -1 : 0);
   return data_directory;
 }
@@ -120,7 +124,9 @@ void index_the_tree(const CommandLine& line, option_file* options) {
   // The second form runs on another machine: the index lies where it runs.
   std::string prefix = line.server_drive != 0 ? "" : data_directory + "\\";
   open_index_files(prefix + "QS_WWWK.DAT", prefix + "QS_WWWP.DAT", prefix + "QS_WWWD.DAT");
+  keep_fulltext_file(prefix + "QS_WWWF.DAT", indexer.ranked);
   remove_orphan_keywords();
+  remove_orphan_fulltext_entries();
   sweep_stale_pages();
   scan_directory(indexer.server_path.c_str());
 

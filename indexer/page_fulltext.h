@@ -11,7 +11,8 @@
 struct PageFullText {
   std::string title;     // the <title> text; empty when the page has none
   std::string headings;  // the text of <h1> .. <h6>, blank-separated
-  std::string body;      // all text outside tags (headings included)
+  std::string body;      // all text outside tags (headings included; the title,
+                         // scripts, styles and comments not)
 };
 
 // The page's charset comes from a byte-order mark, else from <meta charset>

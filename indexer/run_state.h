@@ -1,5 +1,6 @@
 // The indexer's run: its settings, fixed before the first file is touched,
-// and the three open index files. One run per process at a time; the run
+// and the open index files: the three of the index, and the full-text file
+// of the ranked search when option 122 asks for it. One run per process at a time; the run
 // code reads this flat state directly.
 #pragma once
 
@@ -19,10 +20,12 @@ struct IndexerRun {
   SpaceLedText excluded_words;                   // option 8
   SpaceLedText excluded_file_names;              // option 9
   std::vector<std::string> excluded_directories;  // option 10
+  bool ranked = false;                            // option 122, when the file has it
 
   keyed_file* keyword_file = nullptr;
   keyed_file* page_file = nullptr;
   keyed_file* domain_file = nullptr;
+  keyed_file* fulltext_file = nullptr;  // only when ranked
 };
 
 extern IndexerRun indexer;

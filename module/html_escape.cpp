@@ -48,4 +48,20 @@ char* escaped_text(const char* text) {
   return escape_html(text, next_format_buffer(), format_buffer_size);
 }
 
+void append_escaped(std::string& out, std::string_view text) {
+  for (const char c : text) {
+    if (const char* entity = entity_of(c)) {
+      out += entity;
+    } else {
+      out += c;
+    }
+  }
+}
+
+std::string html_escaped(std::string_view text) {
+  std::string out;
+  append_escaped(out, text);
+  return out;
+}
+
 }  // namespace qs

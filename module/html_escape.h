@@ -8,6 +8,8 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
+#include <string_view>
 
 namespace qs {
 
@@ -25,5 +27,10 @@ char* escape_html(const char* text, char* out, std::size_t size);
 
 // The escaped text in the next ring_format buffer (cut to 239 characters).
 char* escaped_text(const char* text);
+
+// For texts of any length (the ranked search's values): the escaped text
+// appended to out, or returned whole.
+void append_escaped(std::string& out, std::string_view text);
+std::string html_escaped(std::string_view text);
 
 }  // namespace qs

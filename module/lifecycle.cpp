@@ -13,6 +13,7 @@
 #include "host/options.h"
 #include "host/web.h"
 #include "index/file_specs.h"
+#include "index/fulltext.h"
 #include "module/options.h"
 #include "module/state.h"
 #include "module/text_variables.h"
@@ -103,6 +104,11 @@ void open_index() {
   const std::string domain_path = directory + "\\QS_WWWD.DAT";
   create_when_missing(domain_path, domain_file_spec());
   domain_file = open_read_only(domain_path, domaindat::size);
+
+  if (ranked_mode) {
+    keyed_open_mode(-2);
+    fulltext_file = open_fulltext_file(keyed_path(directory + "\\QS_WWWF.DAT").c_str());
+  }
 }
 
 // Searches saved by an earlier run mean nothing to this one.
@@ -143,6 +149,10 @@ int shutdown_routine() {
   close_keyed_file(domain_file);
   lifecycle_audit("QS_WWW: Closing PageDat");
   close_keyed_file(page_file);
+  if (fulltext_file != nullptr) {
+    close_keyed_file(fulltext_file);
+    fulltext_file = nullptr;
+  }
   save_usage_record();
   lifecycle_audit("QS_WWW: ShutDown Done");
   return 0;

@@ -43,6 +43,8 @@ void read_module_options() {
   log_requests = option_yes_no(27);
   log_lifecycle = option_yes_no(28);
   log_searches = option_yes_no(29);
+  // Appended later: an older option file keeps the keyword search.
+  ranked_mode = option_count() >= 122 && option_yes_no(122);
 }
 
 }  // namespace qs

@@ -86,14 +86,14 @@ void write_hit_line(int set) {
   log_step("Writing Line");
 }
 
-void finish_page(int set, int hits, bool more_follow) {
+void finish_page(int set, int hits, bool next_page, paging mode) {
   if (hits > 0) {
     // The keyword field's last byte is always zero.
     count_usage_page(reinterpret_cast<const char*>(search_state + storedat::keyword));
     print_with_credit(footer_option, set);
     log_step("Writing Footer");
-    if (hits >= max_hits[set] && more_follow) {
-      save_search();
+    if (next_page) {
+      if (mode == paging::stored) save_search();
       print_template(next_option, set);
       log_step("Writing Next URL");
     } else {

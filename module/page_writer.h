@@ -25,13 +25,18 @@ bool create_page_file();
 void write_page_header(int set);
 void write_hit_line(int set);
 
-// The rest of the page for `hits` listed hits: footer, next-page link (the
-// search saved first, when the page is full and more follows) or home link,
-// end text; or the no-hits text alone. Then the credit comment; the file is
-// served from the stream it was written to, and the usage counters advance for a page with hits.
+// How a next-page link finds its place: the keyword search stores its
+// state in StoreDat first; the ranked search carries it all in the link.
+enum class paging { stored, stateless };
+
+// The rest of the page for `hits` listed hits: footer, next-page link (when
+// next_page; a stored search is saved first) or home link, end text; or the
+// no-hits text alone. Then the credit comment; the file is served from the
+// stream it was written to, and the usage counters advance for a page with
+// hits.
 // REQUIRES: the page file was created and the module's option file selected
 // (finish_page reselects the previous one).
-void finish_page(int set, int hits, bool more_follow);
+void finish_page(int set, int hits, bool next_page, paging mode);
 
 // The text through page_buffer: cut to fit, its first "</body>" replaced by
 // the credit footer when that fits. Returns page_buffer.

@@ -15,9 +15,10 @@
 std::string decode_form_value(std::string_view value);
 
 // The terms of a decoded query: words separated by blanks, "quoted phrases",
-// word* for a prefix, -word or -"phrase" to exclude. Characters that are
-// neither letters nor digits break words (except inside a phrase, where they
-// only separate its words); an unclosed quote runs to the end; a term left
-// without letters or digits (a lone "*", "-", quote or parenthesis) is
-// dropped. Engine words such as AND, OR, NOT and NEAR are plain words here.
+// word* for a prefix, -word or -"phrase" to exclude. A word keeps its inner
+// punctuation (pg_dump, 9.6, e-mail), which the full-text file matches as a
+// phrase of its parts; parentheses and stray quotes around it are removed.
+// An unclosed quote runs to the end. A term left without a letter or digit
+// (a lone "*", "-", ":", quote or parenthesis) is dropped. Engine words such
+// as AND, OR, NOT and NEAR are plain words here.
 fulltext_query parse_ranked_query(std::string_view query);

@@ -11,6 +11,7 @@
 #include "host/web.h"
 #include "module/lifecycle.h"
 #include "module/page_writer.h"
+#include "module/ranked_search.h"
 #include "module/search.h"
 #include "module/serve.h"
 #include "module/state.h"
@@ -172,6 +173,11 @@ int handle_web_request(const char* url) {
   if (log_requests) audit_entry(url, "");
   if (is_graphic_url(url)) {
     if (serve_graphic(url)) return 1;
+    return previous_web_hook(url);
+  }
+  // A ranked query may be long: the URL's length does not count.
+  if (ranked_mode && contains_text(url, search_path) && !url_matches(url, start_page)) {
+    if (ranked_search_request(url) == 1) return 1;
     return previous_web_hook(url);
   }
   if (std::strlen(url) > request_copy_size - 1) return previous_web_hook(url);

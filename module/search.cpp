@@ -114,15 +114,11 @@ bool keyword_acceptable() {
 // Looks the given site up in DomainDat; its number then narrows the walk
 // to key 3. False when DomainDat does not hold it.
 bool find_site(walk_state& walk) {
-  select_keyed_file(domain_file);
-  put_text(domain_record, domaindat::site_url, domaindat::site_url_width, search_site());
-  const bool found = qeqbtv(domain_record, domaindat::key_site);
+  const bool found = read_domain_record(search_site());
   if (found) {
-    read_at_position(domain_record, record_position(), domaindat::key_site);
     put_u32(keyword_key, keydat::keyword_width, get_u32(domain_record, domaindat::site_number));
     walk.key_number = keydat::key_word_site;
   }
-  reselect_keyed_file();
   return found;
 }
 
@@ -227,6 +223,15 @@ bool walk_phases(walk_state& walk) {
 
 }  // namespace
 
+bool read_domain_record(const char* site) {
+  select_keyed_file(domain_file);
+  put_text(domain_record, domaindat::site_url, domaindat::site_url_width, site);
+  const bool found = qeqbtv(domain_record, domaindat::key_site);
+  if (found) read_at_position(domain_record, record_position(), domaindat::key_site);
+  reselect_keyed_file();
+  return found;
+}
+
 void save_search() {
   ++last_search_number;
   put_u32(search_state, storedat::search_number, last_search_number);
@@ -293,7 +298,7 @@ int search_request(const char* url) {
     put_u16(search_state, storedat::phase, 0);
     walk_phases(walk);
   }
-  finish_page(walk.set, walk.hits, walk.look_ahead);
+  finish_page(walk.set, walk.hits, walk.hits >= walk.max_hits && walk.look_ahead, paging::stored);
   reselect_keyed_file();
   return 1;
 }

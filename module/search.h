@@ -16,6 +16,10 @@ namespace qs {
 // 0 when the page file could not be created, so the request is passed on.
 int search_request(const char* url);
 
+// Looks site up in DomainDat (key 0, equal) and reads the record into
+// domain_record. False when DomainDat does not hold it.
+bool read_domain_record(const char* site);
+
 // Stores search_state in StoreDat under the next search number, which the
 // next-page link then carries.
 void save_search();

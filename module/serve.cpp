@@ -8,6 +8,8 @@
 #include "host/options.h"
 #include "host/textvars.h"
 #include "host/web.h"
+#include "module/ranked_state.h"
+#include "module/response_charset.h"
 #include "module/state.h"
 
 namespace qs {
@@ -25,7 +27,9 @@ namespace {
 
 void send_response_head(std::uint32_t size) {
   select_option_file(module_options);
-  const std::string head = head_text_step(expand_text_variables(option_text_variant(31)), host_text_word);
+  std::string text = expand_text_variables(option_text_variant(31));
+  if (ranked.replying) text = with_utf8_charset(text);
+  const std::string head = head_text_step(text.c_str(), host_text_word);
   const std::string length = long_text(size);
   const std::string date = web_date_text(clock_date(), clock_time());
   append_output(head.c_str(), {length.c_str(), date.c_str()});

@@ -64,6 +64,7 @@ inline char* start_page = nullptr;          // option 22
 inline bool log_requests = false;           // option 27
 inline bool log_lifecycle = false;          // option 28
 inline bool log_searches = false;           // option 29
+inline bool ranked_mode = false;            // option 122, when the file has it
 
 // --- The web server's settings ---
 inline char* web_root = nullptr;  // GALWEBD.MCV option 11
@@ -75,6 +76,7 @@ inline keyed_file* keyword_file = nullptr;
 inline keyed_file* page_file = nullptr;
 inline keyed_file* domain_file = nullptr;
 inline keyed_file* search_state_file = nullptr;
+inline keyed_file* fulltext_file = nullptr;  // QS_WWWF.DAT, ranked mode only
 inline std::uint32_t keyword_count = 0;
 inline std::uint32_t page_count = 0;
 inline std::uint16_t index_time = 0;

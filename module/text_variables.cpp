@@ -13,6 +13,7 @@
 #include "index/byte_fields.h"
 #include "index/records.h"
 #include "module/html_escape.h"
+#include "module/ranked_variables.h"
 #include "module/ring_format.h"
 #include "module/state.h"
 #include "module/usage.h"
@@ -222,11 +223,27 @@ const char* hand_out(raw_value value, bool alternate) {
   return out;
 }
 
-template <int I>
-const char* search_variable() { return hand_out(raw_routines[I](), false); }
+// In ranked mode the keyword and the next-page link are the ranked
+// search's, so that a template set of the keyword search still works.
+constexpr int keyword_variable = 13;
+constexpr int next_page_variable = 11;
+static_assert(keyword_variable < search_variable_count && next_page_variable < search_variable_count);
 
 template <int I>
-const char* alternating_variable() { return hand_out(raw_routines[I](), true); }
+const char* variable_value(bool alternate) {
+  if constexpr (I == keyword_variable) {
+    if (ranked_mode) return ranked_keyword_value(alternate);
+  } else if constexpr (I == next_page_variable) {
+    if (ranked_mode) return ranked_next_page_value(alternate);
+  }
+  return hand_out(raw_routines[I](), alternate);
+}
+
+template <int I>
+const char* search_variable() { return variable_value<I>(false); }
+
+template <int I>
+const char* alternating_variable() { return variable_value<I>(true); }
 
 template <std::size_t I>
 constexpr ::text_variable_routine routine_at() {
@@ -249,6 +266,7 @@ constexpr std::array<::text_variable_routine, text_variable_count> routines =
 
 void register_text_variables() {
   for (int i = 0; i < text_variable_count; ++i) add_text_variable(names[i], routines[i]);
+  register_ranked_variables();
 }
 
 const char* text_variable_name(int i) { return names[i]; }

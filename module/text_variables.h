@@ -17,7 +17,8 @@ namespace qs {
 
 inline constexpr int text_variable_count = 62;
 
-// Registers all 62 with add_text_variable, in order.
+// Registers all 62 with add_text_variable, in order, and after them the
+// ranked search's (module/ranked_variables.h).
 void register_text_variables();
 
 // Name and routine of variable i (0..61) in registration order.

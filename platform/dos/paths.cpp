@@ -307,7 +307,7 @@ std::optional<std::string> dos_form_of_host_path(std::string_view host_path) {
   for (char& c : rest) {
     if (c == '/') c = '\\';
   }
-  if (rest.empty()) rest = "\\";
+  if (rest.empty()) rest.push_back('\\');
   return std::string(1, holder->letter) + ":" + rest;
 }
 

@@ -21,7 +21,7 @@
 #include <unistd.h>
 
 #include "host/fatal.h"
-#include "platform/recman/key_spec.h"
+#include "platform/recman/keyed_file_handle.h"
 #include "platform/recman/read_session.h"
 #include "platform/recman/schema.h"
 #include "platform/recman/status.h"
@@ -47,48 +47,7 @@ inline constexpr int largest_record = 65535;
 inline constexpr int writer_cache_kb_per_key = 2560;
 inline constexpr int reader_cache_kb = 1024;
 
-struct KeyStatements {
-  sqlite3_stmt* equal;
-  sqlite3_stmt* greater;
-  sqlite3_stmt* first;
-  sqlite3_stmt* last;
-  sqlite3_stmt* step;
-};
-
 }  // namespace
-
-struct keyed_file {
-  std::string path;
-  sqlite3* db = nullptr;
-  FileSpec spec;
-  int buffer_length = 0;  // what the caller's record buffers hold
-  bool read_only = false;
-  bool in_transaction = false;
-  // A read transaction is open: a read-only file's until its session ends, a
-  // writer's until its next write, commit point or close.
-  bool snapshot = false;
-  std::int64_t next_position = 0;  // of the next insert, while in_transaction
-  std::int64_t record_count = 0;   // records in the file, while in_transaction
-  std::vector<std::uint8_t> own_buffer;
-
-  // Current key path.
-  int key_number = 0;
-  KeyValue key_value;
-  std::int64_t position = 0;
-  bool positioned = false;
-
-  std::vector<KeyStatements> keys;
-  sqlite3_stmt* insert = nullptr;
-  sqlite3_stmt* update = nullptr;
-  sqlite3_stmt* read = nullptr;
-  sqlite3_stmt* remove = nullptr;
-  sqlite3_stmt* count = nullptr;
-  sqlite3_stmt* begin = nullptr;
-  sqlite3_stmt* begin_read = nullptr;
-  sqlite3_stmt* commit = nullptr;
-  sqlite3_stmt* load_meta = nullptr;
-  sqlite3_stmt* store_meta = nullptr;
-};
 
 namespace {
 
@@ -98,6 +57,23 @@ std::vector<keyed_file*> selected;  // files to go back to, innermost last
 clock_type::time_point last_commit = clock_type::now();
 int session_depth = 0;
 std::vector<keyed_file*> session_files;  // read-only files holding a snapshot
+
+// The next position and the record count are learnt afresh in each write
+// transaction, as another program may have written between two of ours, and
+// kept in memory until the commit stores them with the records. The stored
+// position outlives deleted records at the end; the greatest position covers
+// a file whose stored value fell behind.
+void load_meta(keyed_file& file, const char* operation) {
+  int result = sqlite3_step(file.load_meta);
+  if (result == SQLITE_ROW) {
+    file.next_position = sqlite3_column_int64(file.load_meta, 0);
+    file.record_count = sqlite3_column_int64(file.load_meta, 1);
+  }
+  sqlite3_reset(file.load_meta);
+  if (result != SQLITE_ROW) keyed_fatal(operation, status_of(result), file.path);
+}
+
+}  // namespace
 
 void ensure_engine() {
   // Memory statistics take a global lock for every allocation of the engine
@@ -127,8 +103,6 @@ int status_of(int sqlite_result) {
   }
 }
 
-void run_simple(keyed_file& file, sqlite3_stmt* statement, const char* operation);
-
 // A deferred BEGIN: the snapshot is taken by the first read that follows.
 // Without one every statement is its own read transaction, each taking and
 // dropping the file's locks.
@@ -157,17 +131,90 @@ void use_snapshot(keyed_file& file) {
   }
 }
 
-keyed_file& current_file(const char* operation) {
-  if (current == nullptr) keyed_fatal(operation, status::file_not_open, "");
-  use_snapshot(*current);
-  return *current;
-}
-
 sqlite3_stmt* prepare(keyed_file& file, const std::string& sql) {
   sqlite3_stmt* statement = nullptr;
   int result = sqlite3_prepare_v3(file.db, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &statement, nullptr);
   if (result != SQLITE_OK) keyed_fatal("OPEN", status_of(result), file.path);
   return statement;
+}
+
+void run_simple(keyed_file& file, sqlite3_stmt* statement, const char* operation) {
+  int result = sqlite3_step(statement);
+  sqlite3_reset(statement);
+  if (result != SQLITE_DONE) keyed_fatal(operation, status_of(result), file.path);
+}
+
+void begin_writing(keyed_file& file, const char* operation) {
+  if (file.read_only) keyed_fatal(operation, status::read_only, file.path);
+  if (file.in_transaction) return;
+  // A read transaction cannot become a write one once another program has
+  // committed after its snapshot: end it and take the write lock afresh.
+  close_snapshot(file);
+  run_simple(file, file.begin, operation);
+  file.in_transaction = true;
+  if (file.load_meta != nullptr) load_meta(file, operation);
+}
+
+void exec(sqlite3* db, const std::string& sql, const char* operation, const std::string& path) {
+  int result = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
+  if (result != SQLITE_OK) keyed_fatal(operation, status_of(result), path);
+}
+
+void connect_database(keyed_file& file, const char* path) {
+  file.path = path;
+  file.read_only = open_mode == -2;
+  int flags = (file.read_only ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX;
+  int result = sqlite3_open_v2(path, &file.db, flags, nullptr);
+  if (result != SQLITE_OK) keyed_fatal("OPEN", status_of(result), file.path);
+  sqlite3_busy_timeout(file.db, busy_wait_ms);
+  exec(file.db, "PRAGMA mmap_size=0", "OPEN", file.path);
+}
+
+void configure_cache(keyed_file& file, int writer_cache_kb) {
+  int cache_kb = file.read_only ? reader_cache_kb : writer_cache_kb;
+  exec(file.db, "PRAGMA cache_size=-" + std::to_string(cache_kb), "OPEN", file.path);
+  if (file.read_only) return;
+  // Commits come at most every 250 ms, so a full sync costs little. The
+  // accelerated mode does without syncs (a third of a bulk insert's time):
+  // it still survives the program's crash, not a power loss.
+  exec(file.db, open_mode == -1 ? "PRAGMA synchronous=OFF" : "PRAGMA synchronous=FULL", "OPEN", file.path);
+  // Each commit rewrites most leaves of the word indexes into the log;
+  // folding the log into the file every 20,000 pages (80 MB at most)
+  // instead of every 1,000 copies each leaf far fewer times and syncs less:
+  // a fifth off a first run.
+  exec(file.db, "PRAGMA wal_autocheckpoint=20000", "OPEN", file.path);
+}
+
+void prepare_transactions(keyed_file& file) {
+  file.begin = prepare(file, "BEGIN IMMEDIATE");
+  file.begin_read = prepare(file, "BEGIN");
+  file.commit = prepare(file, "COMMIT");
+}
+
+sqlite3* open_new_database(const std::string& building, const char* path) {
+  sqlite3* db = nullptr;
+  int result =
+      sqlite3_open_v2(building.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+  if (result != SQLITE_OK) {
+    sqlite3_close(db);
+    keyed_fatal("CREATE", status::create_error, path);
+  }
+  sqlite3_busy_timeout(db, busy_wait_ms);
+  return db;
+}
+
+void close_new_database(sqlite3* db, const char* path) {
+  if (sqlite3_close(db) != SQLITE_OK) keyed_fatal("CREATE", status::create_error, path);
+}
+
+namespace {
+
+keyed_file& current_file(const char* operation) {
+  if (current == nullptr) keyed_fatal(operation, status::file_not_open, "");
+  // A full-text file has no records or keys to work on.
+  if (current->fulltext) keyed_fatal(operation, status::file_not_open, current->path);
+  use_snapshot(*current);
+  return *current;
 }
 
 int bind_key(sqlite3_stmt* statement, int first, const KeyValue& value) {
@@ -225,43 +272,13 @@ void check_key_number(const keyed_file& file, int key_number, const char* operat
     keyed_fatal(operation, status::invalid_key_number, file.path);
 }
 
-void run_simple(keyed_file& file, sqlite3_stmt* statement, const char* operation) {
-  int result = sqlite3_step(statement);
-  sqlite3_reset(statement);
-  if (result != SQLITE_DONE) keyed_fatal(operation, status_of(result), file.path);
-}
-
-// The next position and the record count are learnt afresh in each write
-// transaction, as another program may have written between two of ours, and
-// kept in memory until the commit stores them with the records. The stored
-// position outlives deleted records at the end; the greatest position covers
-// a file whose stored value fell behind.
-void load_meta(keyed_file& file, const char* operation) {
-  int result = sqlite3_step(file.load_meta);
-  if (result == SQLITE_ROW) {
-    file.next_position = sqlite3_column_int64(file.load_meta, 0);
-    file.record_count = sqlite3_column_int64(file.load_meta, 1);
-  }
-  sqlite3_reset(file.load_meta);
-  if (result != SQLITE_ROW) keyed_fatal(operation, status_of(result), file.path);
-}
-
-void begin_writing(keyed_file& file, const char* operation) {
-  if (file.read_only) keyed_fatal(operation, status::read_only, file.path);
-  if (file.in_transaction) return;
-  // A read transaction cannot become a write one once another program has
-  // committed after its snapshot: end it and take the write lock afresh.
-  close_snapshot(file);
-  run_simple(file, file.begin, operation);
-  file.in_transaction = true;
-  load_meta(file, operation);
-}
-
 void commit_file(keyed_file& file, const char* operation) {
   if (!file.in_transaction) return;
-  sqlite3_bind_int64(file.store_meta, 1, file.next_position);
-  sqlite3_bind_int64(file.store_meta, 2, file.record_count);
-  run_simple(file, file.store_meta, operation);
+  if (file.store_meta != nullptr) {
+    sqlite3_bind_int64(file.store_meta, 1, file.next_position);
+    sqlite3_bind_int64(file.store_meta, 2, file.record_count);
+    run_simple(file, file.store_meta, operation);
+  }
   run_simple(file, file.commit, operation);
   file.in_transaction = false;
 }
@@ -272,12 +289,8 @@ void check_record_length(const keyed_file& file, int length, const char* operati
   if (!fits) keyed_fatal(operation, status::record_length_error, file.path);
 }
 
-void exec(sqlite3* db, const std::string& sql, const char* operation, const std::string& path) {
-  int result = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
-  if (result != SQLITE_OK) keyed_fatal(operation, status_of(result), path);
-}
-
 void finalize_all(keyed_file& file) {
+  file.fulltext.reset();
   for (KeyStatements& key : file.keys)
     for (sqlite3_stmt* statement : {key.equal, key.greater, key.first, key.last, key.step})
       sqlite3_finalize(statement);
@@ -329,9 +342,7 @@ void prepare_all(keyed_file& file) {
   file.read = prepare(file, "SELECT data FROM records WHERE pos = ?1");
   file.remove = prepare(file, "DELETE FROM records WHERE pos = ?1");
   file.count = prepare(file, "SELECT record_count FROM keyed_file");
-  file.begin = prepare(file, "BEGIN IMMEDIATE");
-  file.begin_read = prepare(file, "BEGIN");
-  file.commit = prepare(file, "COMMIT");
+  prepare_transactions(file);
   file.load_meta = prepare(file,
                            "SELECT max(next_position, coalesce((SELECT max(pos) FROM records), 0) + 1), record_count "
                            "FROM keyed_file");
@@ -358,31 +369,12 @@ void keyed_open_mode(int mode) { open_mode = mode; }
 keyed_file* open_keyed_file(const char* path, int record_length) {
   ensure_engine();
   auto* file = new keyed_file;
-  file->path = path;
-  file->read_only = open_mode == -2;
-  int flags = (file->read_only ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX;
-  int result = sqlite3_open_v2(path, &file->db, flags, nullptr);
-  if (result != SQLITE_OK) keyed_fatal("OPEN", status_of(result), file->path);
-  sqlite3_busy_timeout(file->db, busy_wait_ms);
-  exec(file->db, "PRAGMA mmap_size=0", "OPEN", file->path);
+  connect_database(*file, path);
   learn_spec(*file);
   if (format_version(*file) != keyed_format_version) keyed_fatal("OPEN", status::old_file_format, file->path);
   if (record_length < file->spec.record_length) keyed_fatal("OPEN", status::record_length_error, file->path);
+  configure_cache(*file, writer_cache_kb_per_key * static_cast<int>(file->spec.keys.size()));
   file->buffer_length = record_length;
-  int cache_kb = file->read_only ? reader_cache_kb
-                                 : writer_cache_kb_per_key * static_cast<int>(file->spec.keys.size());
-  exec(file->db, "PRAGMA cache_size=-" + std::to_string(cache_kb), "OPEN", file->path);
-  if (!file->read_only) {
-    // Commits come at most every 250 ms, so a full sync costs little. The
-    // accelerated mode does without syncs (a third of a bulk insert's time):
-    // it still survives the program's crash, not a power loss.
-    exec(file->db, open_mode == -1 ? "PRAGMA synchronous=OFF" : "PRAGMA synchronous=FULL", "OPEN", file->path);
-    // Each commit rewrites most leaves of the word indexes into the log;
-    // folding the log into the file every 20,000 pages (80 MB at most)
-    // instead of every 1,000 copies each leaf far fewer times and syncs less:
-    // a fifth off a first run.
-    exec(file->db, "PRAGMA wal_autocheckpoint=20000", "OPEN", file->path);
-  }
   prepare_all(*file);
   current = file;
   return file;
@@ -394,21 +386,14 @@ namespace {
 // caller asked for.
 void build_keyed_file(const std::string& building, const char* path, const FileSpec& spec,
                       const void* specification, int specification_length) {
-  sqlite3* db = nullptr;
-  int result =
-      sqlite3_open_v2(building.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
-  if (result != SQLITE_OK) {
-    sqlite3_close(db);
-    keyed_fatal("CREATE", status::create_error, path);
-  }
-  sqlite3_busy_timeout(db, busy_wait_ms);
+  sqlite3* db = open_new_database(building, path);
   exec(db,
        "PRAGMA journal_mode=WAL; PRAGMA user_version=" + std::to_string(keyed_format_version) +
            "; BEGIN; CREATE TABLE keyed_file(spec BLOB NOT NULL, next_position INTEGER NOT NULL, "
            "record_count INTEGER NOT NULL);",
        "CREATE", path);
   sqlite3_stmt* insert = nullptr;
-  result = sqlite3_prepare_v2(db, "INSERT INTO keyed_file(spec, next_position, record_count) VALUES(?1, 1, 0)", -1,
+  int result = sqlite3_prepare_v2(db, "INSERT INTO keyed_file(spec, next_position, record_count) VALUES(?1, 1, 0)", -1,
                               &insert, nullptr);
   if (result == SQLITE_OK) {
     sqlite3_bind_blob(insert, 1, specification, specification_length, SQLITE_STATIC);
@@ -417,9 +402,7 @@ void build_keyed_file(const std::string& building, const char* path, const FileS
   sqlite3_finalize(insert);
   if (result != SQLITE_OK) keyed_fatal("CREATE", status_of(result), path);
   exec(db, schema_sql(spec) + "COMMIT;", "CREATE", path);
-  // The last connection's close folds the log into the file and removes it,
-  // so the file alone is complete.
-  if (sqlite3_close(db) != SQLITE_OK) keyed_fatal("CREATE", status::create_error, path);
+  close_new_database(db, path);
 }
 
 }  // namespace

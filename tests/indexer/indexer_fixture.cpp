@@ -12,8 +12,10 @@
 #include <sstream>
 
 #include "host/message_file.h"
+#include "index/fulltext.h"
 #include "index/keyed_file.h"
 #include "index/records.h"
+#include "tests/tools/nobody_program.h"
 
 namespace fs = std::filesystem;
 
@@ -88,6 +90,10 @@ void IndexerFixture::write_options(const std::map<int, std::string>& changed) {
   const char* types[] = {"", "", "", "B", "S", "N 2 30", "N 5 360", "T", "T", "T", "T"};
   for (int n = 3; n <= 10; ++n)
     msg += std::string(names[n]) + " {" + options[n] + "} " + types[n] + " option\n";
+  if (options.count(122) != 0) {
+    for (int n = 11; n < 122; ++n) msg += "FILL" + std::to_string(n) + " {x} S filler\n";
+    msg += "RANKED {" + options[122] + "} B ranked search\n";
+  }
   write("run/QS_WWW.MSG", msg);
   compile_message_file("C:\\RUN\\QS_WWW.MSG", "C:\\RUN\\QS_WWW.MCV");
 }
@@ -95,11 +101,12 @@ void IndexerFixture::write_options(const std::map<int, std::string>& changed) {
 int IndexerFixture::start(const std::vector<std::string>& arguments, const std::string& clock) {
   fs::path out = root / "run" / "stdout.out";
   std::string program = std::string(QS_BIN_DIR) + "/indexer";
+  if (as_nobody && geteuid() == 0) program = program_nobody_can_run(program);
   pid_t child = fork();
   if (child == 0) {
     if (chdir((root / "run").c_str()) != 0) _exit(127);
     if (!clock.empty()) setenv("DOS_CLOCK", clock.c_str(), 1);
-    if (as_nobody && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(126);
+    if (as_nobody) become_nobody_if_root();
     int in = open("keys.in", O_RDONLY);
     int output = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     dup2(in, 0);
@@ -213,4 +220,23 @@ std::map<std::string, std::string> IndexerFixture::contents(const std::string& d
   // Keywords of no page would be found by a search too.
   for (const auto& [number, set] : words) result["orphan " + std::to_string(number)] = std::to_string(set.size());
   return result;
+}
+
+std::set<std::uint32_t> IndexerFixture::page_numbers(const std::string& directory) {
+  std::set<std::uint32_t> numbers;
+  for (const StoredPage& page : pages(directory)) numbers.insert(page.number);
+  return numbers;
+}
+
+std::set<std::uint32_t> IndexerFixture::fulltext_pages(const std::string& word, const std::string& directory) {
+  std::set<std::uint32_t> numbers;
+  fs::path path = root / directory / "QS_WWWF.DAT";
+  if (!fs::exists(path)) return numbers;
+  keyed_open_mode(-2);
+  keyed_file* file = open_fulltext_file(path.c_str());
+  fulltext_result found = fulltext_search(file, {{{{word}, false, false}}, {}}, 0, 100000);
+  close_keyed_file(file);
+  keyed_open_mode(0);
+  for (const fulltext_hit& hit : found.hits) numbers.insert(hit.page_number);
+  return numbers;
 }

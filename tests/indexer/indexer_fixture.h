@@ -42,7 +42,8 @@ class IndexerFixture : public ::testing::Test {
   void remove(const std::string& relative);
   // Sets the file's modification time to a fixed instant plus `seconds`.
   void stamp(const std::string& relative, int seconds);
-  // The option file with options 3..10 (defaults below, replaced by `changed`).
+  // The option file with options 3..10 (defaults below, replaced by `changed`);
+  // with 122 (ranked, yes/no) in `changed`, options up to 122.
   void write_options(const std::map<int, std::string>& changed = {});
 
   // Runs the indexer in \RUN with these arguments (after the program name).
@@ -64,6 +65,10 @@ class IndexerFixture : public ::testing::Test {
   // keywords, sorted.
   const StoredPage* page_named(const std::vector<StoredPage>& all, const std::string& path);
   std::set<std::string> words_of(const std::string& path, const std::string& directory = "data");
+  std::set<std::uint32_t> page_numbers(const std::string& directory = "data");
+  // The pages of the full-text file that a search for word finds; none when
+  // there is no full-text file.
+  std::set<std::uint32_t> fulltext_pages(const std::string& word, const std::string& directory = "data");
 
   std::filesystem::path root;
   // One base for every stamp of a test, so stamps taken a minute apart still agree.

@@ -332,28 +332,41 @@ TEST_F(IndexerCrash, OrphanKeywordsOfALostPageAreRemoved) {
   EXPECT_EQ(keywords()[0].keyword, "alpha");
 }
 
+// Keyword search alone, then ranked: the full-text file (every page's title holds
+// "Page") must then hold exactly the pages of the page file.
 TEST_F(IndexerCrash, RunKilledAnywhereIsCompletedByTheNextRun) {
   write_tree();
-  write_options({{4, "C:\\CLEAN"}});
-  std::filesystem::create_directories(root / "clean");
-  run();
-  std::map<std::string, std::string> clean = contents("clean");
-  ASSERT_EQ(clean.size(), 80u);
-  write_options();
-  // The index files exist before the first kill: making a file is the
-  // record manager's own step, not one of the indexer's pages.
-  write("web/NOSEARCH.FLG", "");
-  run();
-  remove("web/NOSEARCH.FLG");
-  // Kill runs at spread moments; each next run must finish the work.
-  for (int milliseconds : {40, 200, 500, 900}) {
-    run_killed_after(milliseconds);
-    EXPECT_EQ(run().log, (Log{"Start", "All Done", "End"}));
-    EXPECT_EQ(contents(), clean) << "killed after " << milliseconds << " ms";
-    // Start the next round from a half-changed tree: touch a quarter.
-    for (int page = 0; page < 80; page += 4) stamp("web/s0/p" + std::to_string(page) + ".htm", milliseconds);
+  for (bool ranked : {false, true}) {
+    SCOPED_TRACE(ranked ? "ranked" : "keyword search only");
+    std::map<int, std::string> mode;
+    if (ranked) mode[122] = "YES";
+    std::map<int, std::string> clean_options = mode;
+    clean_options[4] = "C:\\CLEAN";
+    write_options(clean_options);
+    std::filesystem::remove_all(root / "clean");
+    std::filesystem::create_directories(root / "clean");
     run();
-    clean = contents();
+    std::map<std::string, std::string> clean = contents("clean");
+    ASSERT_EQ(clean.size(), 80u);
+    write_options(mode);
+    // The index files exist before the first kill: making a file is the
+    // record manager's own step, not one of the indexer's pages.
+    write("web/NOSEARCH.FLG", "");
+    run();
+    remove("web/NOSEARCH.FLG");
+    // Kill runs at spread moments; each next run must finish the work.
+    for (int milliseconds : {40, 200, 500, 900}) {
+      run_killed_after(milliseconds);
+      EXPECT_EQ(run().log, (Log{"Start", "All Done", "End"}));
+      EXPECT_EQ(contents(), clean) << "killed after " << milliseconds << " ms";
+      if (ranked) {
+        EXPECT_EQ(fulltext_pages("page"), page_numbers()) << "killed after " << milliseconds << " ms";
+      }
+      // Start the next round from a half-changed tree: touch a quarter.
+      for (int page = 0; page < 80; page += 4) stamp("web/s0/p" + std::to_string(page) + ".htm", milliseconds);
+      run();
+      clean = contents();
+    }
   }
 }
 

@@ -102,6 +102,11 @@ void CoreHost::write_options(const option_values& changes) {
     file += option_name(number, line) + " {" + escape_braces(line.text) + "} " + line.type;
     file += line.type == 'N' ? " -1000 1000 number\n\n" : " option\n\n";
   }
+  // Options appended later are in the file only when a test gives them, as
+  // in an option file of an older version.
+  if (auto ranked = changes.find(122); ranked != changes.end()) {
+    file += "RANKED {" + escape_braces(ranked->second) + "} B option\n\n";
+  }
   write_file(root / "QS_WWW.MSG", file);
 }
 

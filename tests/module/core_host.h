@@ -17,7 +17,8 @@ class CoreHost : public testing::Test {
   void SetUp() override;
   void TearDown() override;
 
-  // Writes QS_WWW.MSG (the defaults with `changes`) into the host directory.
+  // Writes QS_WWW.MSG (the defaults with `changes`) into the host directory;
+  // option 122 (RANKED) is appended only when `changes` gives it.
   void write_options(const option_values& changes = {});
   // host_services_start, then (with the options written) the module's entry.
   void start_host();

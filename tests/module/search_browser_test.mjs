@@ -1,6 +1,7 @@
 // A real browser against the module inside wghost: open the start page, type
-// a keyword into the form, submit, see the result lines, follow MORE LINKS
-// and see the next hits. Keeps a screenshot of the result page.
+// a keyword into the form, then two words into the result page's search box;
+// see the hit count and a highlighted excerpt, follow Next and Previous.
+// Keeps screenshots of the result page at 1200 px and at 400 px width.
 //
 //   node --experimental-websocket search_browser_test.mjs SOURCE_DIR BIN_DIR ARTIFACT_DIR
 //
@@ -129,6 +130,40 @@ function check(condition, message) {
 const hitLinks = `[...document.querySelectorAll('a')].map((a) => a.href)
                   .filter((href) => href.startsWith('http://pages.example.net/'))`;
 
+// Submits the focused page's search form with text in its first text field.
+async function search(page, field, submit, text) {
+  await page.evaluate(`(() => { const box = document.querySelector('${field}'); box.focus(); box.select(); })()`);
+  await page.send('Input.insertText', { text });
+  const load = page.loaded();
+  await page.evaluate(`document.querySelector('${submit}').click()`);
+  await load;
+}
+
+async function follow(page, selector) {
+  const load = page.loaded();
+  const clicked = await page.evaluate(
+    `(() => { const link = document.querySelector('${selector}'); if (link) link.click(); return !!link; })()`);
+  check(clicked, `no ${selector} on the page`);
+  await load;
+}
+
+// "Results 1-10 of 15 for modem club" as numbers.
+async function range(page) {
+  const text = await page.evaluate('document.body.innerText');
+  const found = text.match(/Results (\d+)-(\d+) of (\d+) for modem club/);
+  check(found, `no hit count on the page:\n${text}`);
+  return found.slice(1).map(Number);
+}
+
+async function screenshot(page, width, name) {
+  const mobile = width < 600;
+  await page.send('Emulation.setDeviceMetricsOverride', { width, height: 900, deviceScaleFactor: 1, mobile });
+  const overflow = await page.evaluate('document.documentElement.scrollWidth');
+  check(overflow <= width, `at ${width} px the page is ${overflow} px wide`);
+  const shot = await page.send('Page.captureScreenshot', { format: 'png' });
+  fs.writeFileSync(path.join(artifactDir, name), Buffer.from(shot.data, 'base64'));
+}
+
 async function main() {
   const chromium = onPath('chromium') || onPath('chromium-browser');
   if (!chromium) return finish(77, 'chromium is not on PATH: skipped');
@@ -136,37 +171,47 @@ async function main() {
   const page = await connect(await startBrowser(chromium));
   await page.send('Page.enable');
 
-  let load = page.loaded();
+  const load = page.loaded();
   await page.send('Page.navigate', { url: `http://127.0.0.1:${port}/Scoutex.htm` });
   await load;
   const startText = await page.evaluate('document.body.innerText');
   check(/\d+ pages, \d+ keywords/.test(startText), `start page without its figures:\n${startText}`);
   check(await page.evaluate(`document.querySelector('img').naturalWidth === 32`), 'the logo graphic did not load');
 
-  await page.evaluate(`document.querySelector('input[name=KeyWord]').focus()`);
-  await page.send('Input.insertText', { text: 'modem' });
-  load = page.loaded();
-  await page.evaluate(`document.querySelector('input[type=submit]').click()`);
-  await load;
-  const url = await page.evaluate('location.href');
+  await search(page, 'input[name=KeyWord]', 'input[type=submit]', 'modem');
+  let url = await page.evaluate('location.href');
   check(/KeyWord=modem/.test(url), `the form went to ${url}`);
+  check((await page.evaluate(hitLinks)).length > 0, 'no hits for modem');
+
+  // The result page's own box, filled with the query, takes the next search.
+  check(await page.evaluate(`document.querySelector('input[name=KeyWord]').value`) === 'modem',
+    'the search box does not hold the query');
+  await search(page, 'input[name=KeyWord]', 'form button[type=submit]', 'modem club');
+  url = await page.evaluate('location.href');
+  check(/KeyWord=modem\+club/.test(url), `the result page's form went to ${url}`);
+  const [from, to, total] = await range(page);
+  check(from === 1 && to === 10 && total > 10, `first page shows ${from}-${to} of ${total}`);
   const first = await page.evaluate(hitLinks);
   check(first.length === 10, `first result page lists ${first.length} hits`);
+  const highlighted = await page.evaluate(`[...document.querySelectorAll('.excerpt b')].map((b) => b.innerText)`);
+  check(highlighted.length > 0 && highlighted.every((word) => /modem|club/i.test(word)),
+    `excerpt highlights: ${JSON.stringify(highlighted)}`);
 
   fs.mkdirSync(artifactDir, { recursive: true });
-  const shot = await page.send('Page.captureScreenshot', { format: 'png' });
-  fs.writeFileSync(path.join(artifactDir, 'search_result_page.png'), Buffer.from(shot.data, 'base64'));
+  await screenshot(page, 1200, 'search_result_1200.png');
+  await screenshot(page, 400, 'search_result_400.png');
 
-  load = page.loaded();
-  const clicked = await page.evaluate(
-    `(() => { const more = [...document.querySelectorAll('a')].find((a) => a.innerText.includes('MORE LINKS'));
-              if (more) more.click(); return !!more; })()`);
-  check(clicked, 'no MORE LINKS on the first result page');
-  await load;
+  await follow(page, 'a[rel=next]');
+  const [nextFrom] = await range(page);
+  check(nextFrom === 11, `the next page starts at ${nextFrom}`);
   const second = await page.evaluate(hitLinks);
   check(second.length > 0, 'the next page lists no hits');
   check(second.every((link) => !first.includes(link)), 'the next page repeats hits of the first');
-  finish(0, `passed: ${first.length} + ${second.length} hits; screenshot in ${artifactDir}`);
+
+  await follow(page, 'a[rel=prev]');
+  const back = await page.evaluate(hitLinks);
+  check(JSON.stringify(back) === JSON.stringify(first), 'Previous does not give the first page back');
+  finish(0, `passed: ${first.length} + ${second.length} of ${total} hits; screenshots in ${artifactDir}`);
 }
 
 main().catch((error) => finish(1, `FAILED: ${error.stack || error}`));

@@ -52,6 +52,8 @@ void SearchHost::write_index(const std::vector<indexed_page>& pages) {
     put_text(record.data(), pagedat::dos_directory, pagedat::text_width, "C:\\WWW");
     put_text(record.data(), pagedat::file_name, pagedat::text_width, page.file_name);
     put_text(record.data(), pagedat::title, pagedat::text_width, page.title);
+    put_u32(record.data(), pagedat::file_size, page.size);
+    put_u16(record.data(), pagedat::file_date, page.date);
     select_keyed_file(page_records);
     insert_record(record.data());
     reselect_keyed_file();

@@ -3,6 +3,7 @@
 // requests handed straight to the request hook.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,8 @@ struct indexed_page {
   std::string file_name;  // e.g. "\\A.HTM"
   std::vector<std::string> words;
   std::string title = "a page";
+  std::uint32_t size = 0;  // file_size
+  std::uint16_t date = 0;  // file_date, packed DOS date
 };
 
 // What the client got: the whole reply and its body (after the head).

@@ -9,17 +9,56 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <regex>
 
 #include "host/text.h"
+
+namespace {
+
+// Sets the value (the last word) of option `name` in the message file, or
+// appends the option (type B) when the file has none.
+void set_option_value(const std::filesystem::path& message_file, const std::string& name, const std::string& value) {
+  std::ifstream in(message_file, std::ios::binary);
+  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  const std::regex option("(\n" + name + " \\{[^}]*?)\\w+\\}");
+  std::string changed = std::regex_replace(text, option, "$01" + value + "}", std::regex_constants::format_first_only);
+  if (!std::regex_search(text, option)) changed += "\n" + name + " {" + value + "} B option\n";
+  std::ofstream(message_file, std::ios::binary | std::ios::trunc) << changed;
+}
+
+}  // namespace
+
+bool lay_out_host(const std::filesystem::path& drive_c, bool ranked, std::string& error) {
+  const std::string lay_out = std::string("'") + QS_SOURCE_DIR + "/scripts/lay-out-host' '" + drive_c.string() +
+                              "' 0 www.example.com '" + QS_BIN_DIR + "'";
+  if (std::system(lay_out.c_str()) != 0) return error = "lay-out-host failed", false;
+  const std::filesystem::path host_dir = drive_c / "WGSERV";
+  set_option_value(host_dir / "QS_WWW.MSG", "RANKED", ranked ? "YES" : "NO");
+  // Set 1 ships as the ranked search's page; sets 2 to 10 keep the keyword
+  // search's templates, which its tests read.
+  if (!ranked) set_option_value(host_dir / "QS_WWW.MSG", "DEFSET", "2");
+  // The index is built again so that the full-text file matches the option.
+  for (const char* file : {"QS_WWWK.DAT", "QS_WWWP.DAT", "QS_WWWD.DAT", "QS_WWWF.DAT"}) {
+    std::filesystem::remove(host_dir / "QS_WWW" / file);
+  }
+  const std::string environment = "cd '" + host_dir.string() + "' && DOS_DRIVES='C=" + drive_c.string() +
+                                  "' MCVPATH='" + host_dir.string() + "' ";
+  const std::string bin = std::string("'") + QS_BIN_DIR;
+  if (std::system((environment + bin + "/msgcomp' QS_WWW.MSG >/dev/null").c_str()) != 0) {
+    return error = "msgcomp failed", false;
+  }
+  const std::string indexer = bin + "/indexer' 'C:\\WGSERV\\WWW' www.example.com </dev/null >/dev/null";
+  if (std::system((environment + indexer).c_str()) != 0) return error = "indexer failed", false;
+  return true;
+}
 
 bool running_host::start(std::string& error) {
   std::string pattern = (std::filesystem::temp_directory_path() / "qs_http_XXXXXX").string();
   if (mkdtemp(pattern.data()) == nullptr) return error = "no temp directory", false;
   drive_c = pattern;
-  const std::string lay_out = std::string("'") + QS_SOURCE_DIR + "/scripts/lay-out-host' '" + drive_c.string() +
-                              "' 0 www.example.com '" + QS_BIN_DIR + "'";
-  if (std::system(lay_out.c_str()) != 0) return error = "lay-out-host failed", false;
+  if (!lay_out_host(drive_c, ranked, error)) return false;
 
   int output[2];
   if (pipe(output) != 0) return error = "no pipe", false;

@@ -9,10 +9,18 @@
 #include <string>
 #include <vector>
 
+// Lays out drive C from dist/ with scripts/lay-out-host and the sample site
+// indexed, with option 122 (RANKED) set to `ranked` whatever dist/ ships;
+// for the keyword search, set 2 (the keyword search's templates) is the
+// default set.
+// False, with the reason in `error`, when a step failed.
+bool lay_out_host(const std::filesystem::path& drive_c, bool ranked, std::string& error);
+
 struct running_host {
   std::filesystem::path drive_c;
   pid_t pid = -1;
   int port = 0;
+  bool ranked = false;  // the ranked search instead of the keyword search
 
   // False, with the reason in `error`, when the host did not come up.
   bool start(std::string& error);

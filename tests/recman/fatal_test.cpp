@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "index/fulltext.h"
 #include "tests/recman/keyed_fixture.h"
 
 namespace {
@@ -122,6 +123,30 @@ TEST(KeyedFatal, FailuresEndTheProgramWithTheirText) {
          open_keyed_file(path.c_str(), keydat::size);
        },
        "Run BTRIEVE /P:2048 first, before running this program!", false},
+      {"keyed file opened as a full-text file",
+       [](const std::string& path) {
+         close_keyed_file(new_keyword_file(path));
+         open_fulltext_file(path.c_str());
+       },
+       "BTRIEVE OPEN ERROR 32", true},
+      {"full-text file opened as a keyed file",
+       [](const std::string& path) {
+         close_keyed_file(open_fulltext_file(path.c_str()));
+         open_keyed_file(path.c_str(), keydat::size);
+       },
+       "BTRIEVE STAT ERROR 31", true},
+      {"record operation on a full-text file",
+       [](const std::string& path) {
+         select_keyed_file(open_fulltext_file(path.c_str()));
+         query_key(nullptr, 0, key_query::first);
+       },
+       "BTRIEVE QUERY ERROR 3", true},
+      {"foreign bytes opened as a full-text file",
+       [&dir](const std::string& path) {
+         dir.write("QS_WWWK.DAT", std::string(4096, 'x'));
+         open_fulltext_file(path.c_str());
+       },
+       "BTRIEVE OPEN ERROR 32", true},
       {"no current file",
        [](const std::string& path) {
          close_keyed_file(new_keyword_file(path));

@@ -66,6 +66,47 @@ TEST_F(BadInput, MangledSearchUrlsAreAnsweredWithWholePages) {
   expect_normal_search("mangled search URLs");
 }
 
+// The same against the ranked search, which takes search URLs of any
+// length the server lets through.
+class RankedBadInput : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    host = new running_host;
+    host->ranked = true;
+    if (!host->start(error)) ADD_FAILURE() << error;
+  }
+  static void TearDownTestSuite() {
+    host->stop();
+    delete host;
+  }
+  void SetUp() override {
+    if (host->port == 0) GTEST_SKIP() << error;
+  }
+  static running_host* host;
+  static std::string error;
+};
+running_host* RankedBadInput::host = nullptr;
+std::string RankedBadInput::error;
+
+TEST_F(RankedBadInput, MangledQueriesAreAnsweredWithWholePages) {
+  std::mt19937 random(5);
+  for (int i = 0; i < 300; ++i) {
+    const std::string url = mangled_ranked_url(random);
+    const http_reply reply = http_get(host->port, url, i % 2 == 1);
+    if (url.size() < 2000) {
+      EXPECT_EQ(reply.status, 200) << url.substr(0, 300) << "\n" << reply.head;
+      EXPECT_EQ(reply.header("Content-Type"), "text/html; charset=utf-8") << reply.head;
+    }
+    if (reply.status == 200 && !reply.header("Content-Length").empty()) {
+      EXPECT_EQ(reply.header("Content-Length"), std::to_string(reply.body.size())) << url.substr(0, 300);
+    }
+    if (HasFailure()) return;
+  }
+  const http_reply reply = http_get(host->port, search_url("modem"), true);
+  EXPECT_EQ(reply.status, 200);
+  EXPECT_NE(reply.body.find("http://www.example.com/"), std::string::npos) << reply.body;
+}
+
 TEST_F(BadInput, RawBytesInTheRequestTargetNeverStopTheServer) {
   std::mt19937 random(2);
   for (int i = 0; i < 200; ++i) {
@@ -165,7 +206,11 @@ std::string random_page(std::mt19937& random) {
   while (page.size() < target) {
     switch (random() % 8) {
       case 0: page += random_bytes(random, random() % 40); break;
-      case 1: page += std::string(random() % 600, static_cast<char>('a' + random() % 26)) + " "; break;
+      case 1: {
+        const std::size_t length = random() % 600;  // its own draw: one order in every build
+        page += std::string(length, static_cast<char>('a' + random() % 26)) + " ";
+        break;
+      }
       default: page += pieces[random() % std::size(pieces)]; break;
     }
   }

@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "platform/wghost/host_harness.h"
+#include "tests/module/search_running_host.h"
 #include "tests/robustness/mangled_input.h"
 
 namespace {
@@ -17,13 +18,13 @@ namespace fs = std::filesystem;
 
 class BadUrlInProcess : public testing::Test {
  protected:
-  static void SetUpTestSuite() {
+  static void SetUpTestSuite() { start_suite(false); }
+  static void start_suite(bool ranked) {
     std::string pattern = (fs::temp_directory_path() / "qs_urls_XXXXXX").string();
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     drive_c = pattern;
-    const std::string lay_out = std::string("'") + QS_SOURCE_DIR + "/scripts/lay-out-host' '" + drive_c.string() +
-                                "' 0 www.example.com '" + QS_BIN_DIR + "'";
-    ASSERT_EQ(std::system(lay_out.c_str()), 0);
+    std::string error;
+    ASSERT_TRUE(lay_out_host(drive_c, ranked, error)) << error;
     previous_directory = fs::current_path();
     fs::current_path(drive_c / "WGSERV");
     setenv("DOS_DRIVES", ("C=" + drive_c.string()).c_str(), 1);
@@ -34,6 +35,7 @@ class BadUrlInProcess : public testing::Test {
   }
   static void TearDownTestSuite() {
     if (started) host_shutdown();
+    started = false;
     fs::current_path(previous_directory);
     fs::remove_all(drive_c);
   }
@@ -80,6 +82,27 @@ TEST_F(BadUrlInProcess, RawBytesAfterEachPathTheModuleKnows) {
     expect_answered(fronts[random() % std::size(fronts)] + tail, i % 2 ? 101 : 100);
   }
   expect_normal_search();
+}
+
+class RankedBadUrlInProcess : public BadUrlInProcess {
+ protected:
+  static void SetUpTestSuite() { start_suite(true); }
+
+  // A result page, a no-hits page or a NOSITE reply: 200 in any case.
+  static void expect_page(const std::string& url, std::uint16_t protocol) {
+    const host_reply reply = host_handle_request(url.c_str(), protocol);
+    EXPECT_TRUE(reply.handled) << url;
+    EXPECT_EQ(reply.bytes.find(" 200 "), 8u) << url << "\n" << reply.bytes.substr(0, 200);
+  }
+};
+
+TEST_F(RankedBadUrlInProcess, MangledQueriesGiveAPageWhateverTheirLength) {
+  std::mt19937 random(13);
+  for (int i = 0; i < 1500; ++i) expect_page(mangled_ranked_url(random), i % 2 ? 101 : 100);
+  for (int i = 0; i < 500; ++i) expect_page(mangled_search_url(random), i % 2 ? 101 : 100);
+  const host_reply reply = host_handle_request("/WGScoutex.htm?KeyWord=modem", 101);
+  EXPECT_NE(reply.bytes.find("http://www.example.com/"), std::string::npos) << reply.bytes;
+  EXPECT_NE(reply.bytes.find("charset=utf-8"), std::string::npos) << reply.bytes.substr(0, 200);
 }
 
 }  // namespace

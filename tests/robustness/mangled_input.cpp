@@ -40,10 +40,38 @@ std::string mangled_search_url(std::mt19937& random) {
     for (int p = 0; p < parts; ++p) {
       switch (random() % 4) {
         case 0: url += escaped(random_bytes(random, random() % 12)); break;
-        case 1: url += std::string(random() % (random() % 4 ? 20 : 3000), 'x'); break;
+        case 1: {
+          const unsigned limit = random() % 4 ? 20 : 3000;  // its own draw: one order in every build
+          url += std::string(random() % limit, 'x');
+          break;
+        }
         default: url += pieces[random() % std::size(pieces)]; break;
       }
     }
   }
+  return url;
+}
+
+std::string mangled_ranked_url(std::mt19937& random) {
+  static const char* const syntax[] = {"%22", "*", "-", "(", ")", ":", "%2B", "+", "^", "NEAR", "AND", "OR", "NOT",
+                                       "%26", "%3D", "%00", "%FF", "%C3", "%C3%BC", "%ED%A0%80", "%", "modem",
+                                       "club", "mod", "harbor", "%22modem+club%22", "-modem"};
+  static const char* const starts[] = {"0", "-1", "5", "10", "999999999999999999999", "x", ""};
+  std::string url = "/WGScoutex.htm?KeyWord=";
+  const int parts = static_cast<int>(random() % 8);
+  for (int p = 0; p < parts; ++p) {
+    switch (random() % 6) {
+      case 0: url += escaped(random_bytes(random, random() % 16)); break;
+      case 1: {
+        const unsigned limit = random() % 4 ? 30 : 10000;  // its own draw: one order in every build
+        url += std::string(random() % limit, 'x');
+        break;
+      }
+      default: url += syntax[random() % std::size(syntax)]; break;
+    }
+  }
+  if (random() % 3 == 0) url += std::string("&Start=") + starts[random() % std::size(starts)];
+  if (random() % 5 == 0) url += random() % 2 ? "&Site=www.example.com" : "&Site=nowhere.example";
+  if (random() % 5 == 0) url += "&Look=" + std::to_string(random() % 12);
   return url;
 }

@@ -14,3 +14,8 @@ std::string random_bytes(std::mt19937& random, std::size_t length);
 // keys in any case, repeated or unknown, stray and broken escapes, long
 // values, numbers out of range, markup.
 std::string mangled_search_url(std::mt19937& random);
+
+// A ranked search URL: a KeyWord value of query syntax alone, in pairs and
+// mixed with words, broken escapes, NUL, invalid UTF-8 and long text, with
+// Start, Site and Look values now and then.
+std::string mangled_ranked_url(std::mt19937& random);

@@ -47,7 +47,7 @@ std::vector<std::string> blocks_outside_set(const std::string& file, int digit) 
     for (const char* name : set_names) in_set = in_set || b.name == with_digit(name, digit);
     if (in_set) continue;
     std::string all = b.comment + "|" + b.name + "|" + b.text + "|" + b.rest_of_line;
-    for (const auto& other : b.other_languages) all += "|" + other.value_or("<bare>");
+    for (const auto& other : b.other_languages) all.append("|").append(other.value_or("<bare>"));
     out.push_back(all);
   }
   return out;
@@ -60,8 +60,8 @@ const std::string no_other_file = "\nCan't find missing.msg\n";
 class Msgsets : public ToolDir {};
 
 TEST_F(Msgsets, ClearResetsExactlyTheNamedSet) {
-  const std::string defaults = shipped("QS_WWW.MSG");
-  write_file("defaults.msg", defaults);
+  // Set 2 of the shipped file holds the defaults (set 1 is the ranked page).
+  write_file("defaults.msg", shipped("QS_WWW.MSG"));
   struct row {
     std::vector<std::string> args;
     int digit;
@@ -84,7 +84,7 @@ TEST_F(Msgsets, ClearResetsExactlyTheNamedSet) {
               "Max. # of Matches to Display (set " + std::to_string(r.digit + 1) + "): 10");
     for (int i = 1; i < 10; ++i)
       EXPECT_EQ(text_of("QS_WWW.MSG", with_digit(set_names[i], r.digit)),
-                text_of("defaults.msg", with_digit(set_names[i], r.digit)))
+                text_of("defaults.msg", with_digit(set_names[i], 1)))
           << set_names[i];
     EXPECT_EQ(blocks_outside_set("QS_WWW.MSG", r.digit), before);
   }
@@ -104,11 +104,12 @@ TEST_F(Msgsets, DefaultTemplatesHoldStoredVariableReferences) {
   EXPECT_NE(next.find("\x01N+ZQ_WDEFPAG\x01"), std::string::npos);
 }
 
-// Clear on every set of a copy gives the shipped file back byte for byte:
-// the shipped sets are the defaults, in the form the rewrite produces.
-TEST_F(Msgsets, ShippedFileHoldsTheDefaultsOfEverySet) {
+// Clear on sets 2 to 10 of a copy gives the shipped file back byte for
+// byte: they are the defaults, in the form the rewrite produces. Set 1 is
+// the ranked page.
+TEST_F(Msgsets, ShippedFileHoldsTheDefaultsOfSetsTwoToTen) {
   install_shipped_files();
-  for (int set = 1; set <= 10; ++set) ASSERT_EQ(run_tool("msgsets", {"Clear", std::to_string(set)}).exit_code, 0);
+  for (int set = 2; set <= 10; ++set) ASSERT_EQ(run_tool("msgsets", {"Clear", std::to_string(set)}).exit_code, 0);
   EXPECT_EQ(read_file("QS_WWW.MSG"), shipped("QS_WWW.MSG"));
 }
 
@@ -415,12 +416,6 @@ TEST_F(Msgsets, FatalStopsLeaveTheFileAsItWas) {
   }
 }
 
-// Run in the tool's process before it starts. A directory closed to writing
-// stops only a user other than root, so root hands the run to nobody.
-void as_unprivileged_user() {
-  if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(126);
-}
-
 // A file size limit stands in for a full disk.
 void small_disk() {
   signal(SIGXFSZ, SIG_IGN);
@@ -438,7 +433,7 @@ TEST_F(Msgsets, RewriteThatCannotWriteIsFatal) {
     std::string message;
   };
   const row rows[] = {
-      {"directory closed to writing", true, as_unprivileged_user, "APPLYEM: CAN'T WRITE \"TEMP0000.$$$\""},
+      {"directory closed to writing", true, nullptr, "APPLYEM: CAN'T WRITE \"TEMP0000.$$$\""},
       {"disk full", false, small_disk, "Disk full!"},
   };
   namespace fs = std::filesystem;
@@ -451,7 +446,9 @@ TEST_F(Msgsets, RewriteThatCannotWriteIsFatal) {
     if (r.closed_directory)
       fs::permissions(dir_, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
                                 fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
-    tool_result run = run_tool("msgsets", {"Clear", "1"}, r.prepare);
+    // A directory closed to writing stops only a user other than root.
+    tool_result run = run_tool("msgsets", {"Clear", "1"}, r.prepare,
+                               r.closed_directory ? tool_user::nobody : tool_user::own);
     fs::permissions(dir_, fs::perms::owner_all);
     EXPECT_EQ(run.exit_code, 90) << run.output;
     EXPECT_NE(read_file("CATASTRO.TXT").find(r.message), std::string::npos) << read_file("CATASTRO.TXT");

@@ -1,6 +1,7 @@
 // The message file an installation ships: it compiles, and every option the
 // programs read stands at its number with a value of its type.
 #include <string>
+#include <vector>
 
 #include "host/message_file.h"
 #include "host/module.h"
@@ -35,6 +36,7 @@ TEST_F(ShippedFiles, CompiledOptionsReadWithTheirTypes) {
   EXPECT_FALSE(option_yes_no(27));
   EXPECT_TRUE(option_yes_no(28));
   EXPECT_TRUE(option_yes_no(29));
+  EXPECT_TRUE(option_yes_no(122));  // ranked search on
 
   std::string head = option_text_variant(31);
   EXPECT_EQ(head.rfind("HTTP/1.0 200 OK\n", 0), 0u);
@@ -50,9 +52,9 @@ TEST_F(ShippedFiles, CompiledOptionsReadWithTheirTypes) {
   // Every template text, its variable references included, compiles to the
   // bytes the message file holds.
   auto source = parse_message_text(shipped("QS_WWW.MSG"));
-  ASSERT_EQ(source.blocks.size(), 121u);
+  ASSERT_EQ(source.blocks.size(), 122u);
   for (int n = 32; n <= 121; ++n) EXPECT_EQ(option_text(n), source.blocks[n - 1].text) << n;
-  std::string no_site = option_text(32);
+  std::string no_site = option_text(33);
   EXPECT_EQ(no_site.rfind("<HTML>\n", 0), 0u);
   EXPECT_NE(no_site.find("\x01N'QS_WIDATE\x01"), std::string::npos);
   close_option_file(file);
@@ -62,7 +64,7 @@ TEST_F(ShippedFiles, CompiledOptionsReadWithTheirTypes) {
 TEST_F(ShippedFiles, OptionsStandAtTheirNumbers) {
   auto contents = parse_message_text(shipped("QS_WWW.MSG"), {std::string::npos, 1});
   const auto& blocks = contents.blocks;
-  ASSERT_EQ(blocks.size(), 121u);
+  ASSERT_EQ(blocks.size(), 122u);
   const char* templates[] = {"NOSITE", "WRONGKE", "WWWHDR", "WWWLIN", "WWWFTR",
                              "WWWEND", "WWWHOME", "WWWNEXT", "WWWNOPE"};
   for (int digit = 0; digit < 10; ++digit) {
@@ -83,12 +85,80 @@ TEST_F(ShippedFiles, OptionsStandAtTheirNumbers) {
                            {7, 'T', ""},        {8, 'T', ""},  {9, 'T', ""},        {10, 'T', ""},
                            {11, 'S', ""},       {22, 'S', ""}, {23, 'S', ""},       {24, 'N', "N 1 10"},
                            {25, 'B', ""},       {26, 'S', ""}, {27, 'B', ""},       {28, 'B', ""},
-                           {29, 'B', ""},       {31, 'T', ""}};
+                           {29, 'B', ""},       {31, 'T', ""},  {122, 'B', ""}};
   for (const typed& o : general) {
     const message_block& b = blocks[o.number - 1];
     EXPECT_EQ(option_type_letter(b.rest_of_line), o.type) << o.number;
     EXPECT_NE(b.rest_of_line.find(o.bounds), std::string::npos) << o.number;
   }
+  EXPECT_EQ(blocks[121].name, "RANKED");
+}
+
+std::string reference(const char* name) { return std::string("\x01N'") + name + "\x01"; }
+
+// Set 1 is the ranked page: HTML5 that a phone shows readably, every value
+// of the ranked search in its place, links relative to the search page so
+// that the site works under a sub-path, and the credit footer where the
+// page writer puts it.
+TEST_F(ShippedFiles, SetOneIsTheRankedPage) {
+  auto contents = parse_message_text(shipped("QS_WWW.MSG"));
+  auto text_of = [&](const std::string& name) {
+    for (const message_block& b : contents.blocks)
+      if (b.name == name) return b.text;
+    ADD_FAILURE() << "no " << name;
+    return std::string();
+  };
+  const std::vector<std::string> page_head = {
+      "<!DOCTYPE html>\n<html lang=\"en\">\n", "<meta charset=\"utf-8\">",
+      "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">", "<style>",
+      "<form method=\"get\" action=\"" + reference("QS_WACTION") + "\"",
+      "name=\"KeyWord\" value=\"" + reference("QS_WQUERY") + "\"",
+      "name=\"Look\" value=\"" + reference("QS_WLOOK") + "\""};
+  const std::string site_field = "name=\"Site\" value=\"" + reference("QS_WSITEQ") + "\"";
+  struct row {
+    const char* name;
+    bool whole_page;  // begins with the head and the search box
+    bool keeps_site;  // the box searches the request's site again
+    std::vector<const char*> variables;
+    bool ends_the_body;
+  };
+  const row rows[] = {
+      // An unknown site is not searched again from its own reply.
+      {"NOSITE0", true, false, {"QS_WURL"}, true},
+      {"WRONGKE0", true, true, {"QS_WKWSIZE"}, true},
+      {"WWWHDR0", true, true, {"QS_WFIRST", "QS_WLAST", "QS_WHITS"}, false},
+      {"WWWLIN0", false, false,
+       {"QS_WRANK", "QS_WLINK", "QS_WHTITLE", "QS_WEXCERPT", "QS_WKSIZE", "QS_WISODATE"}, false},
+      {"WWWFTR0", false, false, {}, false},
+      {"WWWEND0", false, false, {}, true},
+      {"WWWHOME0", false, false, {"QS_WPREVLINK"}, false},
+      {"WWWNEXT0", false, false, {"QS_WPREVLINK", "QS_WNEXTLINK"}, false},
+      {"WWWNOPE0", true, true, {}, true},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    const std::string text = text_of(r.name);
+    if (r.whole_page) {
+      EXPECT_EQ(text.rfind(page_head[0], 0), 0u);
+      for (const std::string& part : page_head) EXPECT_NE(text.find(part), std::string::npos) << part;
+    }
+    EXPECT_EQ(text.find(site_field) != std::string::npos, r.keeps_site);
+    for (const char* variable : r.variables) EXPECT_NE(text.find(reference(variable)), std::string::npos) << variable;
+    // The writer puts the credit footer in place of the first "</body>" of
+    // the footer, end and no-hit texts only.
+    const std::size_t body_end = text.find("</body>");
+    if (r.ends_the_body) {
+      EXPECT_EQ(text.substr(body_end == std::string::npos ? 0 : body_end), "</body>\n</html>\n");
+    } else {
+      EXPECT_EQ(body_end, std::string::npos);
+    }
+    for (const char* absolute : {"href=\"/", "action=\"/", "src=\"/", "http:", "https:", "//"})
+      EXPECT_EQ(text.find(absolute), std::string::npos) << absolute;
+    // No "%" at all: the NOSITE and WRONGKE replies are formats whose
+    // arguments are the request address.
+    EXPECT_EQ(text.find('%'), std::string::npos);
+  }
+  EXPECT_EQ(text_of("MAXHITS0"), "Max. # of Matches to Display (set 1): 10");
 }
 
 TEST_F(ShippedFiles, ModuleTitleAndLanguageCount) {

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/tools/nobody_program.h"
+
 class ToolDir : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -65,14 +67,18 @@ struct tool_result {
   std::string output;  // standard output and standard error
 };
 
-// Runs in the child just before the tool starts: limits, another user.
+// Runs in the child just before the tool starts: limits.
 using before_tool = void (*)();
+
+// Who runs the tool: the tests' own user, or nobody when that is root.
+enum class tool_user { own, nobody };
 
 // Starts a tool in the current directory with standard input from /dev/null
 // and its output into fd; returns its pid.
 inline pid_t start_tool(const std::string& name, const std::vector<std::string>& args, int out_fd,
-                        before_tool prepare = nullptr) {
-  std::string path = tool_path(name);
+                        before_tool prepare = nullptr, tool_user user = tool_user::own) {
+  const bool as_nobody = user == tool_user::nobody && geteuid() == 0;
+  std::string path = as_nobody ? program_nobody_can_run(tool_path(name)) : tool_path(name);
   pid_t pid = fork();
   if (pid == 0) {
     std::vector<char*> argv;
@@ -85,6 +91,7 @@ inline pid_t start_tool(const std::string& name, const std::vector<std::string>&
     (void)null_in;
     setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
     if (prepare) prepare();
+    if (as_nobody) become_nobody_if_root();
     execv(path.c_str(), argv.data());
     _exit(127);
   }
@@ -92,10 +99,10 @@ inline pid_t start_tool(const std::string& name, const std::vector<std::string>&
 }
 
 inline tool_result run_tool(const std::string& name, const std::vector<std::string>& args,
-                            before_tool prepare = nullptr) {
+                            before_tool prepare = nullptr, tool_user user = tool_user::own) {
   int fds[2];
   if (pipe(fds) != 0) return {};
-  pid_t pid = start_tool(name, args, fds[1], prepare);
+  pid_t pid = start_tool(name, args, fds[1], prepare, user);
   close(fds[1]);
   tool_result result;
   char buffer[4096];

@@ -1,0 +1,153 @@
+#include "module/ranked_variables.h"
+
+#include <cstdint>
+#include <string>
+
+#include "host/text.h"
+#include "host/web.h"
+#include "index/byte_fields.h"
+#include "index/records.h"
+#include "module/hit_forms.h"
+#include "module/html_escape.h"
+#include "module/ranked_state.h"
+#include "module/state.h"
+#include "module/url_encoding.h"
+
+namespace qs {
+
+namespace {
+
+// A routine's value handed out: each routine has a buffer of its own, so
+// the text stays until the same variable is asked again.
+template <std::string (*Routine)()>
+const char* handed_out() {
+  static std::string value;
+  value = Routine();
+  return value.c_str();
+}
+
+bool hit_shown() { return ranked_mode && ranked.place > 0; }
+
+std::string number(std::uint32_t value) { return std::to_string(ranked_mode ? value : 0); }
+
+std::string record_text(int offset, int width) { return std::string(get_text(page_record, offset, width)); }
+
+// The hit's address as QS_WFURL gives it: lower case, "/" for "\".
+std::string hit_address() {
+  std::string link = "http://" + record_text(pagedat::site_url, pagedat::text_width) +
+                     record_text(pagedat::file_name, pagedat::text_width);
+  for (char& c : link) c = c == '\\' ? '/' : lower_char(c);
+  return link;
+}
+
+// The excerpt's matched words, marked 0x02 ... 0x03, in <b>; a mark left
+// open is closed.
+std::string highlighted(const std::string& excerpt) {
+  std::string out;
+  bool bold = false;
+  for (const char c : excerpt) {
+    if (c == '\x02' || c == '\x03') {
+      if ((c == '\x02') != bold) out += bold ? "</b>" : "<b>";
+      bold = c == '\x02';
+    } else {
+      append_escaped(out, std::string_view(&c, 1));
+    }
+  }
+  if (bold) out += "</b>";
+  return out;
+}
+
+bool blank(const std::string& text) { return text.find_first_not_of(" \t\r\n") == std::string::npos; }
+
+std::uint32_t page_size() { return static_cast<std::uint32_t>(max_hits[ranked.set]); }
+bool has_previous_page() { return ranked_mode && ranked.offset > 0; }
+bool has_next_page() { return ranked_mode && std::uint64_t{ranked.offset} + page_size() < ranked.total; }
+
+// The result page at offset, relative to the result page itself.
+std::string page_url(std::uint32_t offset) {
+  std::string url = std::string(file_part(search_path)) + "?KeyWord=" + form_encoded(ranked.query);
+  if (!ranked.site.empty()) url += "&Site=" + form_encoded(ranked.site);
+  url += "&Look=" + std::to_string(ranked.set + 1) + "&Start=" + std::to_string(offset);
+  return url;
+}
+
+std::string previous_url() {
+  if (!has_previous_page()) return "";
+  return page_url(ranked.offset > page_size() ? ranked.offset - page_size() : 0);
+}
+
+std::string next_url() { return has_next_page() ? page_url(ranked.offset + page_size()) : ""; }
+
+std::string alternated(std::string text) {
+  for (std::size_t i = 0; i < text.size(); ++i) text[i] = i % 2 == 0 ? upper_char(text[i]) : lower_char(text[i]);
+  return text;
+}
+
+std::string query() { return html_escaped(ranked_mode ? ranked.query : keyword_value); }
+std::string hits() { return number(ranked.total); }
+std::string first() { return number(ranked.first_place); }
+std::string last() { return number(ranked.last_place); }
+std::string rank() { return number(ranked.place); }
+
+std::string hit_title() {
+  if (!hit_shown()) return "";
+  return html_escaped(blank(ranked.hit.title) ? hit_address() : ranked.hit.title);
+}
+
+std::string link() { return hit_shown() ? html_escaped(link_encoded(hit_address())) : ""; }
+std::string excerpt() { return hit_shown() ? highlighted(ranked.hit.excerpt) : ""; }
+
+std::string size() { return hit_shown() ? size_for_people(get_u32(page_record, pagedat::file_size)) : ""; }
+
+std::string date() { return hit_shown() ? iso_date(get_u16(page_record, pagedat::file_date)) : ""; }
+std::string action() { return html_escaped(file_part(search_path)); }
+std::string site() { return ranked_mode ? html_escaped(ranked.site) : ""; }
+std::string previous_page_url() { return html_escaped(previous_url()); }
+std::string next_page_url() { return html_escaped(next_url()); }
+
+std::string previous_link() {
+  if (!has_previous_page()) return "";
+  return "<a class=\"prev\" rel=\"prev\" href=\"" + html_escaped(previous_url()) + "\">&laquo; Previous</a>";
+}
+
+std::string next_link() {
+  if (!has_next_page()) return "";
+  return "<a class=\"next\" rel=\"next\" href=\"" + html_escaped(next_url()) + "\">Next &raquo;</a>";
+}
+
+constexpr const char* names[ranked_variable_count] = {
+    "QS_WQUERY",  "QS_WHITS",   "QS_WFIRST",   "QS_WLAST",    "QS_WRANK",    "QS_WHTITLE",
+    "QS_WLINK",   "QS_WEXCERPT", "QS_WKSIZE",  "QS_WISODATE", "QS_WACTION",  "QS_WSITEQ",
+    "QS_WPREVURL", "QS_WNEXTURL", "QS_WPREVLINK", "QS_WNEXTLINK",
+};
+
+constexpr ::text_variable_routine routines[ranked_variable_count] = {
+    handed_out<query>,  handed_out<hits>,      handed_out<first>, handed_out<last>,
+    handed_out<rank>,   handed_out<hit_title>, handed_out<link>,  handed_out<excerpt>,
+    handed_out<size>,   handed_out<date>,      handed_out<action>, handed_out<site>,
+    handed_out<previous_page_url>, handed_out<next_page_url>, handed_out<previous_link>,
+    handed_out<next_link>,
+};
+
+std::string ranked_keyword() { return html_escaped(ranked.query); }
+std::string alternated_ranked_keyword() { return html_escaped(alternated(ranked.query)); }
+std::string ranked_next_page() { return html_escaped(next_url()); }
+std::string alternated_ranked_next_page() { return html_escaped(alternated(next_url())); }
+
+}  // namespace
+
+void register_ranked_variables() {
+  for (int i = 0; i < ranked_variable_count; ++i) add_text_variable(names[i], routines[i]);
+}
+
+// The alternate case goes before the escaping, so that no entity gets its
+// letters changed.
+const char* ranked_keyword_value(bool alternate) {
+  return alternate ? handed_out<alternated_ranked_keyword>() : handed_out<ranked_keyword>();
+}
+
+const char* ranked_next_page_value(bool alternate) {
+  return alternate ? handed_out<alternated_ranked_next_page>() : handed_out<ranked_next_page>();
+}
+
+}  // namespace qs

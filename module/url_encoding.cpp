@@ -1,0 +1,46 @@
+#include "module/url_encoding.h"
+
+#include <cstring>
+
+namespace qs {
+
+namespace {
+
+bool unreserved(unsigned char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+         c == '_' || c == '~';
+}
+
+bool unsafe_in_link(unsigned char c) { return c <= ' ' || c >= 0x7F || std::strchr("\"<>\\^`{|}%#", c) != nullptr; }
+
+void append_escape(std::string& out, unsigned char c) {
+  static const char digits[] = "0123456789ABCDEF";
+  out += '%';
+  out += digits[c >> 4];
+  out += digits[c & 0xF];
+}
+
+template <typename Keep>
+std::string encoded(std::string_view text, Keep keep) {
+  std::string out;
+  out.reserve(text.size());
+  for (const char byte : text) {
+    const auto c = static_cast<unsigned char>(byte);
+    if (keep(c)) {
+      out += byte;
+    } else {
+      append_escape(out, c);
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string form_encoded(std::string_view value) { return encoded(value, unreserved); }
+
+std::string link_encoded(std::string_view url) {
+  return encoded(url, [](unsigned char c) { return !unsafe_in_link(c); });
+}
+
+}  // namespace qs

@@ -1,0 +1,224 @@
+// The full-text file on SQLite FTS5 (its tables: fulltext_statements.h):
+// making and opening the file, adding and removing entries. The engine's
+// unicode61 words fold case and diacritics. Excerpts are cut from a lead
+// column that holds only the first 2 KB of the body: an excerpt over a whole
+// large body costs up to a few milliseconds a page.
+#include "index/fulltext.h"
+
+#include <cctype>
+#include <filesystem>
+#include <string_view>
+
+#include <unistd.h>
+
+#include "platform/recman/fulltext_statements.h"
+#include "platform/recman/status.h"
+
+namespace {
+
+namespace status = recman_status;
+
+// Marks a database as a full-text file of this layout; any other file
+// (a keyed file included) is refused at open.
+inline constexpr int fulltext_application_id = 0x51535746;  // "QSWF"
+inline constexpr int fulltext_format_version = 1;
+inline constexpr int writer_cache_kb = 8192;
+// The lead column's length: an excerpt costs about 12 us per KB of it and
+// page (4 KB: 0.5 ms for ten hits), so it holds what an excerpt near a
+// page's start needs.
+inline constexpr std::size_t lead_bytes = 2048;
+
+// The site is stored, not indexed. The lead comes before the body, so that
+// reading it for an excerpt does not read through a large body first. No
+// prefix indexes: those of 2 and 3 characters took 45% of the file's
+// building time and 5 MB of 19 over the PostgreSQL manual, for prefixes of
+// one to three letters only (a two-letter prefix: 1.4 ms with them, 6 ms
+// without).
+inline constexpr const char* tables_sql =
+    "CREATE VIRTUAL TABLE pages USING fts5(title, url, lead, body, site UNINDEXED, "
+    "tokenize = 'unicode61 remove_diacritics 2');"
+    "CREATE VIRTUAL TABLE titles USING fts5(title, url, tokenize = 'unicode61 remove_diacritics 2');";
+
+}  // namespace
+
+void fulltext_statements_release::operator()(fulltext_statements* statements) const {
+  for (sqlite3_stmt* statement :
+       {statements->add_page, statements->add_title, statements->remove_page, statements->remove_title,
+        statements->has, statements->remove_pages_above, statements->remove_titles_above,
+        statements->remove_all_pages, statements->remove_all_titles, statements->matches,
+        statements->matches_by_site, statements->title_scores, statements->excerpt})
+    sqlite3_finalize(statement);
+  if (statements->tokenizer != nullptr) statements->tokenizer_methods.xDelete(statements->tokenizer);
+  delete statements;
+}
+
+namespace {
+
+// A missing file is made under a name of its own and linked into place,
+// which never replaces a file another program made meanwhile.
+void create_fulltext_file(const char* path) {
+  const std::string building = std::string(path) + "." + std::to_string(getpid()) + ".new";
+  std::error_code failed;
+  // A log left beside a deleted file must not be replayed into the new one.
+  for (const std::string& stale :
+       {building, building + "-wal", building + "-shm", std::string(path) + "-wal", std::string(path) + "-shm"}) {
+    std::filesystem::remove(stale, failed);
+    if (failed) keyed_fatal("CREATE", status::create_error, path);
+  }
+  sqlite3* db = open_new_database(building, path);
+  exec(db,
+       "PRAGMA journal_mode=WAL; PRAGMA application_id=" + std::to_string(fulltext_application_id) +
+           "; PRAGMA user_version=" + std::to_string(fulltext_format_version) + "; " + tables_sql,
+       "CREATE", path);
+  close_new_database(db, path);
+  std::filesystem::create_hard_link(building, path, failed);
+  bool linked = !failed || std::filesystem::exists(path);
+  std::filesystem::remove(building, failed);
+  if (!linked) keyed_fatal("CREATE", status::create_error, path);
+}
+
+int pragma_value(keyed_file& file, const char* pragma) {
+  sqlite3_stmt* statement = nullptr;
+  int value = -1;
+  if (sqlite3_prepare_v2(file.db, pragma, -1, &statement, nullptr) == SQLITE_OK &&
+      sqlite3_step(statement) == SQLITE_ROW)
+    value = sqlite3_column_int(statement, 0);
+  sqlite3_finalize(statement);
+  return value;
+}
+
+bool is_fulltext_file(keyed_file& file) {
+  return pragma_value(file, "PRAGMA application_id") == fulltext_application_id &&
+         pragma_value(file, "PRAGMA user_version") == fulltext_format_version;
+}
+
+void load_tokenizer(keyed_file& file, fulltext_statements& statements) {
+  fts5_api* api = nullptr;
+  sqlite3_stmt* statement = prepare(file, "SELECT fts5(?1)");
+  sqlite3_bind_pointer(statement, 1, &api, "fts5_api_ptr", nullptr);
+  sqlite3_step(statement);
+  sqlite3_finalize(statement);
+  void* context = nullptr;
+  const char* arguments[] = {"remove_diacritics", "2"};
+  if (api == nullptr || api->xFindTokenizer(api, "unicode61", &context, &statements.tokenizer_methods) != SQLITE_OK ||
+      statements.tokenizer_methods.xCreate(context, arguments, 2, &statements.tokenizer) != SQLITE_OK)
+    keyed_fatal("OPEN", status::io_error, file.path);
+}
+
+void prepare_fulltext(keyed_file& file) {
+  file.fulltext.reset(new fulltext_statements);
+  fulltext_statements& statements = *file.fulltext;
+  statements.add_page = prepare(file, "INSERT INTO pages(rowid, title, url, lead, body, site) VALUES(?1, ?2, ?3, ?4, ?5, ?6)");
+  statements.add_title = prepare(file, "INSERT INTO titles(rowid, title, url) VALUES(?1, ?2, ?3)");
+  statements.remove_page = prepare(file, "DELETE FROM pages WHERE rowid = ?1");
+  statements.remove_title = prepare(file, "DELETE FROM titles WHERE rowid = ?1");
+  statements.has = prepare(file, "SELECT 1 FROM pages WHERE rowid = ?1");
+  statements.remove_pages_above = prepare(file, "DELETE FROM pages WHERE rowid > ?1");
+  statements.remove_titles_above = prepare(file, "DELETE FROM titles WHERE rowid > ?1");
+  statements.remove_all_pages = prepare(file, "DELETE FROM pages");
+  statements.remove_all_titles = prepare(file, "DELETE FROM titles");
+  prepare_search_statements(file, statements);
+  load_tokenizer(file, statements);
+}
+
+// The body's start up to a word break: a word cut in two would match words
+// the page does not hold.
+std::string_view lead_of(std::string_view body) {
+  if (body.size() <= lead_bytes) return body;
+  std::size_t end = lead_bytes;
+  while (end > 0) {
+    unsigned char c = static_cast<unsigned char>(body[end]);
+    if (c < 0x80 && !std::isalnum(c)) break;
+    --end;
+  }
+  return body.substr(0, end);
+}
+
+// Removes the page's row from both tables, as one write.
+void remove_entry(keyed_file& file, fulltext_statements& statements, std::uint32_t page_number,
+                  const char* operation) {
+  for (sqlite3_stmt* statement : {statements.remove_page, statements.remove_title}) {
+    sqlite3_bind_int64(statement, 1, page_number);
+    run_to_end(file, statement, operation);
+  }
+}
+
+}  // namespace
+
+fulltext_statements& statements_of(keyed_file* file, const char* operation) {
+  if (file == nullptr || !file->fulltext) keyed_fatal(operation, status::file_not_open, file ? file->path : "");
+  return *file->fulltext;
+}
+
+void run_to_end(keyed_file& file, sqlite3_stmt* statement, const char* operation) {
+  int result = sqlite3_step(statement);
+  sqlite3_reset(statement);
+  sqlite3_clear_bindings(statement);
+  if (result != SQLITE_DONE) keyed_fatal(operation, status_of(result), file.path);
+}
+
+void bind_text(sqlite3_stmt* statement, int index, std::string_view text) {
+  sqlite3_bind_text(statement, index, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
+}
+
+keyed_file* open_fulltext_file(const char* path) {
+  ensure_engine();
+  if (!std::filesystem::exists(path)) create_fulltext_file(path);
+  auto* file = new keyed_file;
+  connect_database(*file, path);
+  if (!is_fulltext_file(*file)) keyed_fatal("OPEN", status::old_file_format, file->path);
+  configure_cache(*file, writer_cache_kb);
+  prepare_transactions(*file);
+  prepare_fulltext(*file);
+  return file;
+}
+
+void fulltext_add_page(keyed_file* file, const fulltext_page& page) {
+  fulltext_statements& statements = statements_of(file, "INSERT");
+  begin_writing(*file, "INSERT");
+  remove_entry(*file, statements, page.page_number, "INSERT");
+  sqlite3_stmt* add = statements.add_page;
+  sqlite3_bind_int64(add, 1, page.page_number);
+  bind_text(add, 2, page.title);
+  bind_text(add, 3, page.url_words);
+  bind_text(add, 4, lead_of(page.body));
+  bind_text(add, 5, page.body);
+  sqlite3_bind_int64(add, 6, page.site_number);
+  run_to_end(*file, add, "INSERT");
+  add = statements.add_title;
+  sqlite3_bind_int64(add, 1, page.page_number);
+  bind_text(add, 2, page.title);
+  bind_text(add, 3, page.url_words);
+  run_to_end(*file, add, "INSERT");
+}
+
+void fulltext_remove_page(keyed_file* file, std::uint32_t page_number) {
+  fulltext_statements& statements = statements_of(file, "DELETE");
+  begin_writing(*file, "DELETE");
+  remove_entry(*file, statements, page_number, "DELETE");
+}
+
+bool fulltext_has_page(keyed_file* file, std::uint32_t page_number) {
+  fulltext_statements& statements = statements_of(file, "QUERY");
+  use_snapshot(*file);
+  sqlite3_bind_int64(statements.has, 1, page_number);
+  int result = sqlite3_step(statements.has);
+  sqlite3_reset(statements.has);
+  sqlite3_clear_bindings(statements.has);
+  if (result != SQLITE_ROW && result != SQLITE_DONE) keyed_fatal("QUERY", status_of(result), file->path);
+  return result == SQLITE_ROW;
+}
+
+void fulltext_remove_pages_above(keyed_file* file, std::optional<std::uint32_t> highest) {
+  fulltext_statements& statements = statements_of(file, "DELETE");
+  begin_writing(*file, "DELETE");
+  if (!highest) {
+    run_to_end(*file, statements.remove_all_pages, "DELETE");
+    run_to_end(*file, statements.remove_all_titles, "DELETE");
+    return;
+  }
+  for (sqlite3_stmt* statement : {statements.remove_pages_above, statements.remove_titles_above}) {
+    sqlite3_bind_int64(statement, 1, *highest);
+    run_to_end(*file, statement, "DELETE");
+  }
+}

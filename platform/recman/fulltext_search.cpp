@@ -1,0 +1,146 @@
+// Ranked search of the full-text file. Every matching page gets the bm25
+// score of its body plus the bm25 score of its title and URL words, each
+// table scoring its own columns (why: fulltext_statements.h); the best of
+// them get their excerpts. Over 57 judged queries on the PostgreSQL manual
+// this puts an acceptable page among the first three for 56 (success@3
+// 0.98, MRR@10 0.93), where one table weighted 4 : 3 : 1 for title, URL
+// and body gave 0.93 and 0.83. Headings count as body text only: as a
+// third column of titles, even of weight 0 (it lengthens the row), they
+// gave MRR@10 0.87 to 0.89.
+#include <algorithm>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "index/fulltext.h"
+#include "platform/recman/fulltext_match.h"
+#include "platform/recman/fulltext_statements.h"
+#include "platform/recman/status.h"
+
+namespace {
+
+inline constexpr int excerpt_tokens = 24;
+
+// Columns of pages: title, url, lead, body; the body alone scores here.
+inline constexpr const char* body_score = "bm25(pages, 0.0, 0.0, 0.0, 1.0)";
+// Columns of titles: title, url.
+inline constexpr const char* title_score = "bm25(titles, 1.0, 1.0)";
+
+std::string matches_sql(bool by_site) {
+  return std::string("SELECT rowid, ") + body_score + " FROM pages WHERE pages MATCH ?1" +
+         (by_site ? " AND site = ?2" : "") + " ORDER BY rowid";
+}
+
+struct scored_page {
+  std::uint32_t page_number;
+  double score;  // bm25: lower is better
+};
+
+bool ranks_before(const scored_page& a, const scored_page& b) {
+  return a.score != b.score ? a.score < b.score : a.page_number < b.page_number;
+}
+
+int tokenizer_callback(void* context, int /*flags*/, const char* token, int length, int /*start*/, int /*end*/) {
+  static_cast<std::vector<std::string>*>(context)->emplace_back(token, static_cast<std::size_t>(length));
+  return SQLITE_OK;
+}
+
+std::vector<std::string> tokens_of(keyed_file& file, std::string_view text) {
+  fulltext_statements& statements = *file.fulltext;
+  std::vector<std::string> tokens;
+  int result = statements.tokenizer_methods.xTokenize(statements.tokenizer, &tokens, FTS5_TOKENIZE_QUERY, text.data(),
+                                                      static_cast<int>(text.size()), tokenizer_callback);
+  if (result != SQLITE_OK) keyed_fatal("QUERY", status_of(result), file.path);
+  return tokens;
+}
+
+// Runs a query whose rows are (page number, score), in page-number order.
+template <typename OnRow>
+void for_each_row(keyed_file& file, sqlite3_stmt* statement, OnRow on_row) {
+  int result;
+  while ((result = sqlite3_step(statement)) == SQLITE_ROW)
+    on_row(static_cast<std::uint32_t>(sqlite3_column_int64(statement, 0)), sqlite3_column_double(statement, 1));
+  sqlite3_reset(statement);
+  sqlite3_clear_bindings(statement);
+  if (result != SQLITE_DONE) keyed_fatal("QUERY", status_of(result), file.path);
+}
+
+// The matching pages, in page-number order, with their body scores.
+std::vector<scored_page> matching_pages(keyed_file& file, const std::string& match,
+                                        const std::optional<std::uint32_t>& site) {
+  fulltext_statements& statements = *file.fulltext;
+  sqlite3_stmt* statement = site ? statements.matches_by_site : statements.matches;
+  bind_text(statement, 1, match);
+  if (site) sqlite3_bind_int64(statement, 2, *site);
+  std::vector<scored_page> pages;
+  for_each_row(file, statement, [&](std::uint32_t page, double score) { pages.push_back({page, score}); });
+  return pages;
+}
+
+// Adds the title and URL scores to the pages (in page-number order).
+void add_title_scores(keyed_file& file, const std::string& match, std::vector<scored_page>& pages) {
+  sqlite3_stmt* statement = file.fulltext->title_scores;
+  bind_text(statement, 1, match);
+  auto next = pages.begin();
+  for_each_row(file, statement, [&](std::uint32_t page, double score) {
+    while (next != pages.end() && next->page_number < page) ++next;
+    if (next != pages.end() && next->page_number == page) next->score += score;
+  });
+}
+
+std::string column_text(sqlite3_stmt* statement, int index) {
+  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, index));
+  return text ? std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(statement, index))) : std::string();
+}
+
+fulltext_hit hit_of(keyed_file& file, const std::string& match, std::uint32_t page_number) {
+  sqlite3_stmt* statement = file.fulltext->excerpt;
+  bind_text(statement, 1, match);
+  sqlite3_bind_int64(statement, 2, page_number);
+  fulltext_hit hit{page_number, {}, {}};
+  int result = sqlite3_step(statement);
+  if (result == SQLITE_ROW) {
+    hit.title = column_text(statement, 0);
+    hit.excerpt = column_text(statement, 1);
+  }
+  sqlite3_reset(statement);
+  sqlite3_clear_bindings(statement);
+  if (result != SQLITE_ROW && result != SQLITE_DONE) keyed_fatal("QUERY", status_of(result), file.path);
+  return hit;
+}
+
+}  // namespace
+
+void prepare_search_statements(keyed_file& file, fulltext_statements& statements) {
+  statements.matches = prepare(file, matches_sql(false));
+  statements.matches_by_site = prepare(file, matches_sql(true));
+  statements.title_scores =
+      prepare(file, std::string("SELECT rowid, ") + title_score + " FROM titles WHERE titles MATCH ?1 ORDER BY rowid");
+  statements.excerpt = prepare(file, "SELECT title, snippet(pages, " + std::to_string(lead_column) +
+                                         ", x'02', x'03', '...', " + std::to_string(excerpt_tokens) +
+                                         ") FROM pages WHERE pages MATCH ?1 AND rowid = ?2");
+}
+
+fulltext_result fulltext_search(keyed_file* file, const fulltext_query& query, std::uint32_t offset,
+                                std::uint32_t limit) {
+  statements_of(file, "QUERY");
+  fulltext_result result;
+  match_expressions match =
+      match_expressions_of(query, [file](std::string_view text) { return tokens_of(*file, text); });
+  if (match.pages.empty()) return result;
+  use_snapshot(*file);
+  // All of it from one snapshot, also outside a session.
+  bool own_snapshot = !file->snapshot && !file->in_transaction;
+  if (own_snapshot) open_snapshot(*file);
+  std::vector<scored_page> pages = matching_pages(*file, match.pages, query.site_number);
+  result.total = static_cast<std::uint32_t>(pages.size());
+  std::size_t end = std::min<std::size_t>(pages.size(), std::size_t{offset} + limit);
+  if (offset < end) {
+    add_title_scores(*file, match.titles, pages);
+    std::partial_sort(pages.begin(), pages.begin() + static_cast<std::ptrdiff_t>(end), pages.end(), ranks_before);
+    for (std::size_t place = offset; place < end; ++place)
+      result.hits.push_back(hit_of(*file, match.pages, pages[place].page_number));
+  }
+  if (own_snapshot) close_snapshot(*file);
+  return result;
+}

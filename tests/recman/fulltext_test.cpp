@@ -1,0 +1,230 @@
+// The full-text file: what a query finds and in which order, excerpts,
+// replacing and removing entries, a reader beside the writer, and query
+// text that can never make the engine fail.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "index/fulltext.h"
+#include "tests/dos/temp_dir.h"
+
+namespace {
+
+fulltext_page page(std::uint32_t number, std::uint32_t site, std::string title, std::string body,
+                   std::string url_words = "", std::string headings = "") {
+  return {number, site, std::move(title), std::move(url_words), std::move(headings), std::move(body)};
+}
+
+// A handful of pages, each there to be found (or not) by the cases below.
+void add_sample_pages(keyed_file* file) {
+  fulltext_add_page(file, page(1, 1, "SELECT", "SELECT retrieves rows from zero or more tables. The quick brown fox.",
+                               "sql select", "Synopsis"));
+  fulltext_add_page(file, page(2, 1, "CREATE INDEX",
+                               "CREATE INDEX constructs an index on the specified column; a select may use it.",
+                               "sql createindex"));
+  fulltext_add_page(file, page(3, 2, "Über uns", "Wir schreiben über Datenbanken und Straßen."));
+  fulltext_add_page(file, page(4, 2, "Vacuum", "VACUUM reclaims storage: brown, then quick, then fox."));
+  fulltext_add_page(file, page(5, 1, "Indexes", "Indexing and indexes.", "indexes"));
+}
+
+fulltext_term word(std::string text) { return {{std::move(text)}, false, false}; }
+fulltext_term prefix(std::string text) { return {{std::move(text)}, true, false}; }
+fulltext_term without(std::string text) { return {{std::move(text)}, false, true}; }
+fulltext_term phrase(std::vector<std::string> words) { return {std::move(words), false, false}; }
+
+std::vector<std::uint32_t> pages_of(const fulltext_result& result) {
+  std::vector<std::uint32_t> pages;
+  for (const fulltext_hit& hit : result.hits) pages.push_back(hit.page_number);
+  return pages;
+}
+
+struct TempFulltext {
+  TempDir dir;
+  std::string path = dir / "QS_WWWF.DAT";
+  keyed_file* file = nullptr;
+  TempFulltext() {
+    keyed_open_mode(0);
+    file = open_fulltext_file(path.c_str());
+  }
+  ~TempFulltext() { close_keyed_file(file); }
+};
+
+struct QueryCase {
+  const char* name;
+  std::vector<fulltext_term> terms;
+  std::optional<std::uint32_t> site;
+  std::vector<std::uint32_t> expected;  // in order when ordered, else any order
+  bool ordered;
+};
+
+TEST(Fulltext, QueriesFindTheirPages) {
+  TempFulltext index;
+  add_sample_pages(index.file);
+  const std::vector<QueryCase> cases = {
+      {"every word must match", {word("select"), word("rows")}, {}, {1}, false},
+      {"words anywhere on the page", {word("quick"), word("brown")}, {}, {1, 4}, false},
+      {"phrase in order only", {phrase({"quick", "brown"})}, {}, {1}, false},
+      {"prefix", {prefix("constr")}, {}, {2}, false},
+      {"prefix of a phrase's last word", {{{"create", "ind"}, true, false}}, {}, {2}, false},
+      {"exclusion", {word("fox"), without("vacuum")}, {}, {1}, false},
+      {"two exclusions", {word("select"), without("rows"), without("storage")}, {}, {2}, false},
+      {"diacritics do not count", {word("uber")}, {}, {3}, false},
+      {"diacritics typed", {word("ÜBER")}, {}, {3}, false},
+      {"sharp s", {word("straßen")}, {}, {3}, false},
+      {"letter case does not count, the title ranks first", {word("SeLeCt")}, {}, {1, 2}, true},
+      {"site filter", {word("fox")}, 2u, {4}, false},
+      {"site filter on a site without the word", {word("uber")}, 1u, {}, false},
+      {"only excluded terms match nothing", {without("select")}, {}, {}, false},
+      {"no terms match nothing", {}, {}, {}, false},
+      {"a word without letters is dropped", {word("!!!"), word("select")}, {}, {1, 2}, false},
+      {"a term left without words is dropped", {phrase({"--", "..."}), word("vacuum")}, {}, {4}, false},
+      {"a word the engine cuts in two is a phrase", {word("create-index")}, {}, {2}, false},
+      {"a word never stored", {word("zebra")}, {}, {}, false},
+  };
+  for (const QueryCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    fulltext_result result = fulltext_search(index.file, {c.terms, c.site}, 0, 10);
+    std::vector<std::uint32_t> found = pages_of(result);
+    std::vector<std::uint32_t> expected = c.expected;
+    if (!c.ordered) {
+      std::sort(found.begin(), found.end());
+      std::sort(expected.begin(), expected.end());
+    }
+    EXPECT_EQ(found, expected);
+    EXPECT_EQ(result.total, c.expected.size());
+  }
+}
+
+// A long reference page named by the word outranks a short page that only
+// repeats it.
+TEST(Fulltext, TitleOutranksRepeatsOnAShortPage) {
+  TempFulltext index;
+  std::string filler;
+  for (int i = 0; i < 3000; ++i) filler += " word" + std::to_string(i % 50);
+  fulltext_add_page(index.file, page(1, 1, "Other", "vacuum vacuum vacuum vacuum vacuum and then some"));
+  fulltext_add_page(index.file, page(2, 1, "Vacuum", filler + " vacuum vacuum vacuum", "sql vacuum"));
+  for (std::uint32_t number = 3; number < 13; ++number)
+    fulltext_add_page(index.file, page(number, 1, "Page " + std::to_string(number), "unrelated text"));
+  EXPECT_EQ(pages_of(fulltext_search(index.file, {{word("vacuum")}, {}}, 0, 10)),
+            (std::vector<std::uint32_t>{2, 1}));
+}
+
+TEST(Fulltext, PagingShowsEveryPageOnceWithTheTotal) {
+  TempFulltext index;
+  for (std::uint32_t number = 0; number < 25; ++number)
+    fulltext_add_page(index.file,
+                      page(number, 1, "Page " + std::to_string(number), std::string(number + 1, 'x') + " common"));
+  std::vector<std::uint32_t> seen;
+  for (std::uint32_t offset = 0; offset < 30; offset += 10) {
+    fulltext_result result = fulltext_search(index.file, {{word("common")}, {}}, offset, 10);
+    EXPECT_EQ(result.total, 25u);
+    EXPECT_EQ(result.hits.size(), std::min<std::size_t>(10, 25 - offset));
+    for (std::uint32_t number : pages_of(result)) seen.push_back(number);
+  }
+  std::sort(seen.begin(), seen.end());
+  EXPECT_EQ(std::adjacent_find(seen.begin(), seen.end()), seen.end());
+  EXPECT_EQ(seen.size(), 25u);
+  EXPECT_TRUE(fulltext_search(index.file, {{word("common")}, {}}, 40, 10).hits.empty());
+  EXPECT_EQ(fulltext_search(index.file, {{word("common")}, {}}, 40, 10).total, 25u);
+}
+
+TEST(Fulltext, HitsCarryTitleAndMarkedExcerpt) {
+  TempFulltext index;
+  add_sample_pages(index.file);
+  fulltext_result result = fulltext_search(index.file, {{word("fox"), word("Quick")}, 1u}, 0, 10);
+  ASSERT_EQ(result.hits.size(), 1u);
+  EXPECT_EQ(result.hits[0].title, "SELECT");
+  EXPECT_NE(result.hits[0].excerpt.find("\x02quick\x03 brown \x02" "fox\x03"), std::string::npos)
+      << result.hits[0].excerpt;
+
+  // A long body: the excerpt is cut, marked with "...", and stays short.
+  std::string body = "start";
+  for (int i = 0; i < 2000; ++i) body += " filler";
+  fulltext_add_page(index.file, page(9, 1, "Long", body + " needle"));
+  fulltext_add_page(index.file, page(10, 1, "Early", "needle " + body));
+  result = fulltext_search(index.file, {{word("needle")}, {}}, 0, 10);
+  ASSERT_EQ(result.total, 2u);
+  for (const fulltext_hit& hit : result.hits) {
+    SCOPED_TRACE(hit.title);
+    EXPECT_LT(hit.excerpt.size(), 400u);
+    EXPECT_NE(hit.excerpt.find("..."), std::string::npos);
+  }
+  const fulltext_hit& early = result.hits[0].page_number == 10 ? result.hits[0] : result.hits[1];
+  EXPECT_EQ(early.excerpt.rfind("\x02needle\x03", 0), 0u) << early.excerpt;
+}
+
+TEST(Fulltext, EntriesAreReplacedAndRemoved) {
+  TempFulltext index;
+  add_sample_pages(index.file);
+  auto found = [&](const char* text) { return pages_of(fulltext_search(index.file, {{word(text)}, {}}, 0, 10)); };
+
+  fulltext_add_page(index.file, page(1, 1, "Fruit", "banana"));
+  EXPECT_TRUE(found("rows").empty());
+  EXPECT_EQ(found("banana"), std::vector<std::uint32_t>{1});
+
+  fulltext_remove_page(index.file, 2);
+  fulltext_remove_page(index.file, 77);  // none: nothing happens
+  EXPECT_FALSE(fulltext_has_page(index.file, 2));
+  EXPECT_TRUE(fulltext_has_page(index.file, 1));
+  EXPECT_EQ(found("constructs"), std::vector<std::uint32_t>{});
+
+  fulltext_remove_pages_above(index.file, 3u);
+  for (std::uint32_t number : {1u, 3u}) EXPECT_TRUE(fulltext_has_page(index.file, number)) << number;
+  for (std::uint32_t number : {4u, 5u}) EXPECT_FALSE(fulltext_has_page(index.file, number)) << number;
+  EXPECT_TRUE(found("vacuum").empty());
+
+  fulltext_remove_pages_above(index.file, std::nullopt);
+  EXPECT_FALSE(fulltext_has_page(index.file, 1));
+  EXPECT_FALSE(fulltext_has_page(index.file, 0));
+}
+
+TEST(Fulltext, ReaderSeesTheWritersCommits) {
+  TempDir dir;
+  std::string path = dir / "QS_WWWF.DAT";
+  keyed_open_mode(-2);
+  keyed_file* reader = open_fulltext_file(path.c_str());  // missing: created empty
+  EXPECT_EQ(fulltext_search(reader, {{word("select")}, {}}, 0, 10).total, 0u);
+
+  keyed_open_mode(0);
+  keyed_file* writer = open_fulltext_file(path.c_str());
+  add_sample_pages(writer);
+  EXPECT_FALSE(fulltext_has_page(reader, 1));
+  close_keyed_file(writer);  // commits
+  EXPECT_TRUE(fulltext_has_page(reader, 1));
+  EXPECT_EQ(fulltext_search(reader, {{word("select")}, {}}, 0, 10).total, 2u);
+  close_keyed_file(reader);
+}
+
+// Every query text a visitor may type reaches the engine as plain words.
+TEST(Fulltext, SyntaxCharactersNeverFail) {
+  TempFulltext index;
+  add_sample_pages(index.file);
+  fulltext_add_page(index.file, page(6, 1, "Huge word", std::string(100000, 'w') + " tail"));
+  std::vector<std::string> texts = {"NEAR", "NEAR(", "AND", "OR", "NOT", ":", "*", "^", "(", ")", "\"", "\"\"",
+                                    "\"select", "select\"", "title:", "title:select", "{title}", "NEAR(a b, 2)",
+                                    "-", "+", "a*b", std::string(10240, 'z'), std::string("\0sel", 4), "\xff\xfe",
+                                    "\xe2\x80\x94", ""};
+  std::string punctuation;
+  for (char c = 0x21; c < 0x7f; ++c)
+    if (!std::isalnum(static_cast<unsigned char>(c))) punctuation += c;
+  for (char a : punctuation) {
+    texts.push_back(std::string(1, a));
+    for (char b : punctuation) texts.push_back(std::string{a, b});
+  }
+  for (const std::string& text : texts) {
+    for (fulltext_term term : {word(text), prefix(text), phrase({text, "select"})}) {
+      fulltext_search(index.file, {{term}, {}}, 0, 10);
+      fulltext_search(index.file, {{word("select"), term}, 1u}, 0, 10);
+      term.excluded = true;
+      fulltext_search(index.file, {{word("select"), term}, {}}, 0, 10);
+    }
+  }
+  // Words that are syntax elsewhere are plain words here.
+  EXPECT_EQ(fulltext_search(index.file, {{word("select"), word("OR"), word("zebra")}, {}}, 0, 10).total, 0u);
+  EXPECT_EQ(fulltext_search(index.file, {{word(std::string(100000, 'w'))}, {}}, 0, 10).total, 1u);
+}
+
+}  // namespace
