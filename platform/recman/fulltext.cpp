@@ -32,7 +32,7 @@ inline constexpr std::size_t lead_bytes = 2048;
 // reading it for an excerpt does not read through a large body first. No
 // prefix indexes: those of 2 and 3 characters took 45% of the file's
 // building time and 5 MB of 19 over the PostgreSQL manual, for prefixes of
-// one to three letters only (a two-letter prefix: 1.4 ms with them, 6 ms
+// two and three letters only (a two-letter prefix: 1.4 ms with them, 6 ms
 // without).
 inline constexpr const char* tables_sql =
     "CREATE VIRTUAL TABLE pages USING fts5(title, url, lead, body, site UNINDEXED, "
