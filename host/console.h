@@ -105,6 +105,12 @@ void console_print(const char* text);
 // from outside goes in as a "%s" argument.
 void console_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
+// Off a terminal: writes the text and a line feed to the plain output at
+// once, even while a full-screen image is shown, so that a script sees a
+// long run's progress; the cells are not changed. On a terminal: nothing
+// (the screen itself shows the progress).
+void console_plain_line(const char* text);
+
 // Copies a full-screen image at once: screen_image_bytes bytes, row after
 // row, character byte then attribute byte per cell, stored unchanged. From
 // then on printed text changes the cells only (see above).

@@ -8,7 +8,8 @@
 // order, with "." and ".." first in any directory but a drive's root. Names
 // that begin with "." on the host are hidden and never returned, and only
 // ordinary files and directories are listed (links are followed; a broken
-// link is left out). A directory that cannot be read counts as empty.
+// link is left out, and an entry that is a link says so). A directory that
+// cannot be read counts as empty.
 //
 // The block holds the current entry: its name as DOS shows it (ASCII letters
 // upper-cased; a host name longer than 8.3 is kept whole), its attribute,
@@ -18,12 +19,22 @@
 // per block; a block belongs to one thread at a time.
 #pragma once
 
+#include <compare>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 constexpr std::uint8_t dos_attribute_directory = 0x10;
 constexpr std::uint8_t dos_attribute_archive = 0x20;
+
+// Which file an entry is on the host, whatever name reached it: two entries
+// with the same identity are one file (or directory), so a walk that keeps
+// the identities it met visits each directory once even through links.
+struct FileIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  auto operator<=>(const FileIdentity&) const = default;
+};
 
 // One directory entry as DOS shows it.
 struct DosDirEntry {
@@ -32,6 +43,8 @@ struct DosDirEntry {
   std::uint32_t size = 0;
   std::uint16_t date = 0;
   std::uint16_t time = 0;
+  FileIdentity identity;  // of the file the entry leads to (a link's target)
+  bool link = false;      // the entry itself is a symbolic link
 };
 
 // The search block: the current entry, then what is left of the search.

@@ -28,6 +28,8 @@
 #include <string>
 #include <string_view>
 
+#include "host/dos_find.h"
+
 // The host path of a DOS path; none when it names a drive that is not mapped
 // or is empty.
 std::optional<std::string> host_path(std::string_view dos_path);
@@ -40,3 +42,16 @@ std::optional<std::string> dos_form_of_host_path(std::string_view host_path);
 
 // The letter of the current drive, upper case.
 char current_drive();
+
+// Links and identity, for a walk that must not leave its tree or go round
+// in a loop (host/dos_find.h gives the same identity for each entry).
+
+// The identity of the file or directory a DOS path names, links followed;
+// none when it cannot be resolved or does not exist.
+std::optional<FileIdentity> file_identity(std::string_view dos_path);
+
+// True when the path, with every link on the way resolved, is the root
+// (resolved the same way) or lies below it. False when either does not
+// exist. A link that points back into the tree is inside; one that leads
+// out of it is not, whatever its name.
+bool real_path_within(std::string_view dos_path, std::string_view dos_root);

@@ -9,6 +9,11 @@
 
 [[noreturn]] void fatal_error(const char* message);
 
+// fatal_error with a detail for the log only: CATASTRO.TXT gets the message's
+// line, then detail on an indented line of its own; the console shows the
+// message alone.
+[[noreturn]] void fatal_error_with_detail(const char* message, const char* detail);
+
 // The out-of-memory stop: its report begins "There is not enough memory to
 // continue." and it ends the program as fatal_error does.
 [[noreturn]] void out_of_memory();
@@ -16,3 +21,9 @@
 // A routine run by fatal_error before the message is shown, so that a
 // full-screen console can put the terminal back; nullptr for none.
 void set_fatal_cleanup(void (*cleanup)());
+
+// A routine run by fatal_error with the message after CATASTRO.TXT has it,
+// so that a program can note its stop in its own log too; nullptr for none.
+// It must not end the program itself, and a fatal_error inside it does not
+// call it again.
+void set_fatal_report(void (*report)(const char* message));

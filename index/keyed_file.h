@@ -23,8 +23,8 @@
 //
 // Concurrency: one writer process and any number of readers may use a file at
 // once; readers never see a partial commit and wait briefly, never fail, while
-// a writer commits. A file locked by another program is waited for (up to a
-// minute; then status 85 is fatal). A handle's own writes are visible to it at
+// a writer commits. A file locked by another program is waited for (up to the
+// busy timeout, a minute by default; then status 85 is fatal). A handle's own writes are visible to it at
 // once; other programs see them, and they survive a crash, only from the
 // commit point or close that follows them (keyed_commit_point). A read-only
 // handle sees each commit from its next call (inside a read session of the
@@ -37,10 +37,23 @@
 // deleting QS_WWWK.DAT, QS_WWWP.DAT and QS_WWWD.DAT and
 // running the indexer, which creates and fills them again.
 //
+// Settings, from the environment, each a whole number of milliseconds from 0
+// to 3600000 (anything else leaves the default):
+//   QS_COMMIT_INTERVAL_MS  the commit interval, default 250; read once, at
+//                          the first commit point. 0 commits at every commit
+//                          point (tests that wait for a commit set it).
+//   QS_BUSY_TIMEOUT_MS     the wait for a file another program holds,
+//                          default 60000; read at each open.
+//
+// Logs: a writer keeps its file's log at a few MB while readers come and go,
+// and empties it at close when no reader is inside it
+// (platform/recman/log_bounds.h).
+//
 // Records: a fixed-length file holds records of exactly its record length; a
 // file created with file flag 0x0001 (file_variable_length, index/spec_block.h)
 // holds records of any length from its record length (the fixed part, where
-// the keys lie) up to 65535 bytes.
+// the keys lie) up to the record length it was opened with (what the
+// caller's buffers hold) and at most 65535 bytes.
 #pragma once
 
 #include <cstdint>
@@ -113,7 +126,8 @@ void insert_record(const void* buffer);
 void insert_sized_record(const void* buffer, int length);
 
 // Replaces the current record; changing the value of a key that is not
-// modifiable is fatal (UPDATE ERROR 10).
+// modifiable is fatal (UPDATE ERROR 10), so is a length the file cannot
+// hold (22).
 void update_sized_record(const void* buffer, int length);
 
 // Removes the current record. The key path stays where it was, so
@@ -121,7 +135,9 @@ void update_sized_record(const void* buffer, int length);
 void delete_record();
 
 // Commit point: the writer marks that what it has written forms a whole (one
-// page of the index). When about 250 ms have passed since the last commit,
+// page of the index). When the commit interval (250 ms unless
+// QS_COMMIT_INTERVAL_MS says otherwise, see below) has passed since the last
+// commit,
 // the pending writes of the given files are committed, one file after the
 // other in the order given. Writes are also committed at close. Cheap when
 // it does not commit: call it once per page. A failed commit is fatal with

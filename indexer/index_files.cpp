@@ -25,10 +25,23 @@ std::string record_manager_path(const std::string& dos_path) {
   return *path;
 }
 
+// Makes the directories on the way to a file that is about to be created,
+// outermost first; those that exist (and a drive) are left as they are.
+void make_parent_directories(const std::string& dos_path) {
+  for (std::size_t cut = dos_path.find_first_of("\\/", 1); cut != std::string::npos;
+       cut = dos_path.find_first_of("\\/", cut + 1)) {
+    std::string directory = dos_path.substr(0, cut);
+    if (!directory.empty() && directory.back() != ':') make_directory(directory.c_str());
+  }
+}
+
 keyed_file* open_or_create(const std::string& dos_path, const std::vector<std::uint8_t>& specification,
                            int record_length) {
   std::string path = record_manager_path(dos_path);
-  if (!file_exists(dos_path.c_str())) create_index_file(path.c_str(), specification);
+  if (!file_exists(dos_path.c_str())) {
+    make_parent_directories(dos_path);
+    create_index_file(path.c_str(), specification);
+  }
   return open_keyed_file(path.c_str(), record_length);
 }
 

@@ -13,7 +13,8 @@
 #include <cstdint>
 #include <string>
 
-// Creates each file that does not exist, then opens the keyword, page and
+// Creates each file that does not exist (and the directories on its way),
+// then opens the keyword, page and
 // domain file in that order. Paths are DOS paths.
 void open_index_files(const std::string& keyword_path, const std::string& page_path,
                       const std::string& domain_path);

@@ -47,6 +47,7 @@ bool needs_indexing(const char* path, const PageLocation& location, std::uint32_
       get_u16(page.data(), pagedat::file_date) == date &&
       get_u16(page.data(), pagedat::file_time) == time) {
     reselect_keyed_file();
+    ++indexer.counts.unchanged;
     std::uint32_t page_number = get_u32(page.data(), pagedat::page_number);
     if (indexer.fulltext_file != nullptr && !fulltext_has_page(indexer.fulltext_file, page_number)) {
       restore_page_entry(path, page_number, location);
@@ -78,6 +79,7 @@ class PageKeywords {
     put_text(record_.data(), keydat::keyword, keydat::keyword_width, kept);
     put_u32(record_.data(), keydat::site_number, site_number_);
     insert_record(record_.data());
+    ++indexer.counts.keywords;
     status_keyword(word);
   }
 
@@ -139,6 +141,7 @@ void store_page(const PageLocation& location, std::uint32_t size, std::uint16_t 
 
   std::FILE* file = open_stream(path, "rt");
   if (file == nullptr) {
+    ++indexer.counts.skipped;
     clear_status();
     reselect_keyed_file();
     return;
@@ -160,10 +163,13 @@ void store_page(const PageLocation& location, std::uint32_t size, std::uint16_t 
                         std::string_view(parsed.excerpt.text, parsed.excerpt.length));
   page[pagedat::dos_directory] = static_cast<std::uint8_t>(indexer.server_drive);
   insert_record(page.data());
-  if (parsed.marked)
+  if (parsed.marked) {
     delete_page_references(page_number);
-  else if (indexer.fulltext_file != nullptr)
-    add_page_entry(page_number, site_number, location, bytes);
+    ++indexer.counts.skipped;
+  } else {
+    if (indexer.fulltext_file != nullptr) add_page_entry(page_number, site_number, location, bytes);
+    ++indexer.counts.indexed;
+  }
   clear_status();
   reselect_keyed_file();
 }
@@ -172,9 +178,11 @@ void store_page(const PageLocation& location, std::uint32_t size, std::uint16_t 
 
 void index_page(const char* path, std::uint32_t size, std::uint16_t date, std::uint16_t time) {
   status_action("Scanning....");
+  ++indexer.counts.seen;
   PageLocation location = split_page_path(path, indexer.server_path.size(), indexer.domain);
   if (!fits(location)) {
     log_line(format_temp("Path too long to store, skipped: %s", path));
+    ++indexer.counts.skipped;
     return;
   }
   if (!needs_indexing(path, location, size, date, time)) return;

@@ -8,15 +8,20 @@
 #include <optional>
 #include <string>
 
+#include "common/format_temp.h"
+#include "common/program_flags.h"
 #include "common/replace.h"
 #include "host/console.h"
 #include "host/dos_files.h"
+#include "host/dos_find.h"
 #include "host/fatal.h"
+#include "host/message_file.h"
 #include "host/options.h"
 #include "host/text.h"
 #include "indexer/filters.h"
 #include "indexer/index_files.h"
 #include "indexer/run_log.h"
+#include "indexer/run_report.h"
 #include "indexer/run_state.h"
 #include "indexer/status_screen.h"
 #include "indexer/sweep.h"
@@ -34,25 +39,50 @@ struct CommandLine {
   char server_drive = 0;  // 0: the first form
 };
 
+// A command line that gets the usage screen, and why: the line shown after it.
+struct CommandLineCheck {
+  std::optional<CommandLine> line;
+  std::string wrong;
+};
+
 bool ends_with_separator(const std::string& text) {
   return !text.empty() && (text.back() == '\\' || text.back() == '/');
 }
 
 bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
-// The two forms, or nothing for a command line that gets the usage screen:
-// besides a wrong count or a trailing separator, a first argument that is not
-// a full path ("C:\..."), and a path or domain too long to be kept whole.
-std::optional<CommandLine> read_command_line(int argc, char** argv) {
-  if (argc != 3 && argc != 4) return std::nullopt;
+bool is_drive_root(const std::string& path) {
+  return path.size() == 3 && is_letter(path[0]) && path[1] == ':' && ends_with_separator(path);
+}
+
+CommandLineCheck wrong(const char* format, const std::string& argument = "") {
+  return {std::nullopt, format_temp(format, argument.c_str())};
+}
+
+// The two forms. Besides a wrong count or a trailing separator, the usage
+// screen answers a first argument that is not a full path ("C:\..."), and a
+// path or domain too long to be kept whole. A drive root ("X:\") is a full
+// path; it is kept as "X:", so that the walk and the path split add the
+// backslash as they do for any other directory.
+CommandLineCheck read_command_line(int argc, char** argv) {
+  if (argc != 3 && argc != 4)
+    return wrong(argc < 3 ? "Too few arguments: give ServerPath and Domain (and ServerDrive)."
+                          : "Too many arguments: at most ServerPath, Domain and ServerDrive.");
   CommandLine line{argv[1], argv[2], argc == 4 ? argv[3][0] : '\0'};
-  if (ends_with_separator(line.server_path) || ends_with_separator(line.domain)) return std::nullopt;
-  const std::string& path = line.server_path;
+  std::string& path = line.server_path;
+  bool drive_root = is_drive_root(path);
+  if (!drive_root && ends_with_separator(path))
+    return wrong("ServerPath \"%s\" ends with a separator: leave it off (a drive root such as C:\\ is fine).", path);
+  if (ends_with_separator(line.domain))
+    return wrong("Domain \"%s\" ends with a separator: leave it off.", line.domain);
   if (path.size() < 3 || !is_letter(path[0]) || path[1] != ':' || (path[2] != '\\' && path[2] != '/'))
-    return std::nullopt;
-  if (argc == 4 && !is_letter(line.server_drive)) return std::nullopt;
-  if (path.size() > longest_setting || line.domain.size() > longest_setting) return std::nullopt;
-  return line;
+    return wrong("ServerPath \"%s\" is not a full path beginning with its drive letter, such as C:\\WEB.", path);
+  if (argc == 4 && !is_letter(line.server_drive))
+    return wrong("ServerDrive \"%s\" is not a drive letter, such as O:.", argv[3]);
+  if (path.size() > longest_setting) return wrong("ServerPath is longer than 119 characters.");
+  if (line.domain.size() > longest_setting) return wrong("Domain is longer than 119 characters.");
+  if (drive_root) path.pop_back();
+  return {line, ""};
 }
 
 // The program's own file name: after the last separator, else after ":".
@@ -112,7 +142,36 @@ std::string read_options() {
   return data_directory;
 }
 
-void index_the_tree(const CommandLine& line, option_file* options) {
+// The packed date and time of a file as one number that orders them; none
+// when the file does not exist.
+std::optional<std::uint32_t> file_stamp(const std::string& path) {
+  FileFind found;
+  if (!find_file(found, path.c_str(), 0)) return std::nullopt;
+  return static_cast<std::uint32_t>(found.date) << 16 | found.time;
+}
+
+// The option file, compiled first from a QS_WWW.MSG beside it that is newer
+// (or has no compiled file yet), as the host does at its start; the host
+// directory's first. Empty when neither place has one.
+std::string option_file_path() {
+  for (std::string directory : {"\\WGSERV\\", ""}) {
+    std::string compiled = directory + "QS_WWW.MCV";
+    std::string source = directory + "QS_WWW.MSG";
+    std::optional<std::uint32_t> source_stamp = file_stamp(source);
+    std::optional<std::uint32_t> compiled_stamp = file_stamp(compiled);
+    if (source_stamp && (!compiled_stamp || *source_stamp > *compiled_stamp))
+      compile_message_file(source.c_str(), compiled.c_str());
+    if (file_exists(compiled.c_str())) return compiled;
+  }
+  return "";
+}
+
+void note_fatal_stop(const char* message) { log_line(format_temp("Stopped: %s", message)); }
+
+// Runs the tree's sweep and walk; returns the summary line, which the
+// closing screen shows and the log gets after its closing lines.
+std::string index_the_tree(const CommandLine& line, option_file* options) {
+  start_run_report();
   show_status_screen(product_version);
   indexer.domain = line.domain;
   for (char& c : indexer.domain) c = c == '\\' ? '/' : lower_char(c);
@@ -136,6 +195,9 @@ void index_the_tree(const CommandLine& line, option_file* options) {
   console_printf("%s\n", credit_line);
   close_option_file(options);
   close_index_files();
+  std::string summary = summary_line();
+  console_printf("%s\n", summary.c_str());
+  return summary;
 }
 
 }  // namespace
@@ -143,23 +205,27 @@ void index_the_tree(const CommandLine& line, option_file* options) {
 int run_indexer(int argc, char** argv) {
   // Every allocation failure ends the run with the host's report.
   std::set_new_handler([] { out_of_memory(); });
+  // A stop on a full disk or a broken index is noted where the sysop looks.
+  set_fatal_report(note_fatal_stop);
   console_start();
   hide_cursor();
   log_line("Start");
-  std::optional<CommandLine> line = read_command_line(argc, argv);
-  if (!line) {
+  CommandLineCheck check = read_command_line(argc, argv);
+  std::string summary;
+  if (!check.line) {
     show_usage(argc > 0 ? argv[0] : "indexer");
+    console_printf("\n%s\n", check.wrong.c_str());
   } else {
-    const char* option_path = "\\WGSERV\\QS_WWW.MCV";
-    if (!file_exists(option_path)) option_path = "QS_WWW.MCV";
-    if (!file_exists(option_path)) {
+    std::string option_path = option_file_path();
+    if (option_path.empty()) {
       console_print("\nCan't find \\WGSERV\\QS_WWW.MCV or QS_WWW.MCV!\n");
       log_line("Can't find \\WGSERV\\QS_WWW.MCV or QS_WWW.MCV!");
+      console_print("Compile the option file first: run msgcomp QS_WWW.MSG in the host directory.\n");
       show_cursor();
-      return 0;
+      return exit_missing;
     }
     set_option_text_size(16384);
-    index_the_tree(*line, open_option_file(option_path));
+    summary = index_the_tree(*check.line, open_option_file(option_path.c_str()));
   }
   show_cursor();
   if (esc_pressed())
@@ -169,5 +235,7 @@ int run_indexer(int argc, char** argv) {
   else
     log_line("All Done");
   log_line("End");
+  if (!check.line) return exit_usage;
+  log_line(summary.c_str());
   return 0;
 }

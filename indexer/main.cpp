@@ -12,7 +12,8 @@ constexpr const char* usage =
     "  Domain       what links put in front of the pages, e.g. www.example.org\n"
     "  ServerDrive  the drive letter the host sees the tree on (second form)\n"
     "Run it in the host directory (it reads QS_WWW.MCV). Drives: DOS_DRIVES=\"C=/srv/bbs;O=/mnt/web\".\n"
-    "  --help       this text    --version   version and build\n";
+    "  --help       this text    --version   version and build\n"
+    "Exit status: 0 done, 1 no option file, 2 wrong command line, 90 fatal (see CATASTRO.TXT).\n";
 
 }  // namespace
 

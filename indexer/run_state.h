@@ -4,11 +4,22 @@
 // code reads this flat state directly.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "index/keyed_file.h"
 #include "indexer/filters.h"
+
+// What a run did, for its summary and progress lines.
+struct RunCounts {
+  std::uint64_t seen = 0;       // files of the tree that passed the filters
+  std::uint64_t indexed = 0;    // new or changed pages stored
+  std::uint64_t unchanged = 0;  // found as stored
+  std::uint64_t removed = 0;    // taken out by the sweep
+  std::uint64_t skipped = 0;    // seen but not stored: too long, unreadable, marked, a link
+  std::uint64_t keywords = 0;   // keyword records stored
+};
 
 struct IndexerRun {
   std::string server_path;  // upper case: root of the walk and of the path split
@@ -26,6 +37,8 @@ struct IndexerRun {
   keyed_file* page_file = nullptr;
   keyed_file* domain_file = nullptr;
   keyed_file* fulltext_file = nullptr;  // only when ranked
+
+  RunCounts counts;
 };
 
 extern IndexerRun indexer;

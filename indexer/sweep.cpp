@@ -9,6 +9,7 @@
 #include "index/records.h"
 #include "indexer/filters.h"
 #include "indexer/index_files.h"
+#include "indexer/run_report.h"
 #include "indexer/run_state.h"
 #include "indexer/status_screen.h"
 #include "indexer/time_limit.h"
@@ -45,6 +46,18 @@ struct FlagCache {
     return flagged;
   }
 };
+
+// The pages of this run's tree: stored under its server path (server drive
+// letter), in it or below it. Other trees of the same index are checked
+// when they are indexed themselves; checked here, a tree read under another
+// drive letter would lose every page.
+bool in_this_tree(const PageDat& page) {
+  std::string tree = indexer.server_path;
+  tree[0] = indexer.server_drive;
+  std::string directory = field(page, pagedat::dos_directory);
+  return begins_with(directory.c_str(), tree.c_str()) &&
+         (directory.size() == tree.size() || directory[tree.size()] == '\\');
+}
 
 void check_page(const PageDat& page, FlagCache& flags) {
   status_action("Checking for deleted/excluded pages...");
@@ -85,12 +98,16 @@ void sweep_stale_pages() {
   select_keyed_file(indexer.page_file);
   PageDat page{};
   FlagCache flags;
+  std::uint32_t pages_before = count_records();
   for (std::uint32_t position : page_positions()) {
     if (!read_at_position(page.data(), position, pagedat::key_location)) continue;
+    if (!in_this_tree(page)) continue;
     check_page(page, flags);
     commit_page();
+    report_progress();
     if (time_left() <= 0) break;
   }
+  indexer.counts.removed += pages_before - count_records();
   reselect_keyed_file();
   clear_status();
 }

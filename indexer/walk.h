@@ -7,5 +7,7 @@
 // holding NOSEARCH.FLG is left out with all below it. A directory whose path
 // is longer than 120 characters is skipped with a log line, and the walk goes
 // on with the rest. Stops between entries when the time is up or ESC was
-// pressed.
+// pressed. Each directory is entered once, however many links lead to it;
+// a linked directory whose real place is outside the tree is left out, and
+// a linked file is never indexed under the link's name.
 void scan_directory(const char* directory);

@@ -4,6 +4,7 @@ target_sources(dos PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/console_display.cpp
   ${CMAKE_CURRENT_LIST_DIR}/console_cp437.cpp
   ${CMAKE_CURRENT_LIST_DIR}/console_colour.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/console_plain_line.cpp
   ${CMAKE_CURRENT_LIST_DIR}/keyboard.cpp)
 # The colour choice reads the host's settings through the option reader,
 # which itself stands on this library; CMake repeats the pair when linking.

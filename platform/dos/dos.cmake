@@ -5,4 +5,5 @@ target_sources(dos PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/fatal.cpp
   ${CMAKE_CURRENT_LIST_DIR}/files.cpp
   ${CMAKE_CURRENT_LIST_DIR}/find.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/paths.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/paths.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/real_paths.cpp)

@@ -10,12 +10,17 @@
 namespace {
 
 void (*fatal_cleanup)() = nullptr;
+void (*fatal_report)(const char* message) = nullptr;
 
 }  // namespace
 
 void set_fatal_cleanup(void (*cleanup)()) { fatal_cleanup = cleanup; }
 
-[[noreturn]] void fatal_error(const char* message) {
+void set_fatal_report(void (*report)(const char* message)) { fatal_report = report; }
+
+[[noreturn]] void fatal_error(const char* message) { fatal_error_with_detail(message, nullptr); }
+
+[[noreturn]] void fatal_error_with_detail(const char* message, const char* detail) {
   // Run the cleanup once only: a failure inside it must not loop back here.
   if (void (*cleanup)() = fatal_cleanup) {
     fatal_cleanup = nullptr;
@@ -30,7 +35,12 @@ void set_fatal_cleanup(void (*cleanup)()) { fatal_cleanup = cleanup; }
   // By DOS name, so an existing catastro.txt of any case is the one appended.
   if (std::FILE* log = open_stream("CATASTRO.TXT", "ab")) {
     std::fprintf(log, "%s: %s\n", stamp.c_str(), text);
+    if (detail != nullptr) std::fprintf(log, "  %s\n", detail);
     std::fclose(log);
+  }
+  if (void (*report)(const char*) = fatal_report) {
+    fatal_report = nullptr;
+    report(text);
   }
   std::exit(90);
 }

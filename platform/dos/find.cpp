@@ -1,5 +1,6 @@
 // Directory search: one listing per search, filtered, sorted, handed out in turn.
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -46,12 +47,14 @@ bool name_matches(const std::string& pattern, const std::string& name) {
 // directory: the walk describes every file of a tree, and a whole path would
 // be looked up again component by component for each.
 bool describe(DIR* listing, const char* host_name, std::string dos_name, bool want_directories,
-              DosDirEntry& entry) {
+              bool link, DosDirEntry& entry) {
   struct stat info;
   if (fstatat(dirfd(listing), host_name, &info, 0) != 0) return false;
   bool directory = S_ISDIR(info.st_mode);
   if (!(S_ISREG(info.st_mode) || (directory && want_directories))) return false;
   entry.name = std::move(dos_name);
+  entry.identity = {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+  entry.link = link;
   entry.attribute = directory ? dos_attribute_directory : dos_attribute_archive;
   entry.size = directory ? 0
                : info.st_size > 0xFFFFFFFF ? 0xFFFFFFFFu
@@ -70,6 +73,13 @@ std::pair<std::string, std::string> split_search_path(std::string_view path) {
   if (path.size() >= 2 && path[1] == ':')
     return {std::string(path.substr(0, 2)), std::string(path.substr(2))};
   return {".", std::string(path)};
+}
+
+// The listing's type when it knows one, else the entry's own status.
+bool is_link(DIR* listing, const dirent& item) {
+  if (item.d_type != DT_UNKNOWN) return item.d_type == DT_LNK;
+  struct stat info;
+  return fstatat(dirfd(listing), item.d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode);
 }
 
 void clear_entry(FileFind& block) { static_cast<DosDirEntry&>(block) = DosDirEntry{}; }
@@ -99,7 +109,8 @@ bool find_file(FileFind& block, const char* path, int mask) {
     std::string dos_name = upper_ascii_text(host_name);
     if (!name_matches(pattern, dos_name)) continue;
     DosDirEntry entry;
-    if (describe(listing, host_name.c_str(), std::move(dos_name), want_directories, entry))
+    if (describe(listing, host_name.c_str(), std::move(dos_name), want_directories,
+                 is_link(listing, *item), entry))
       found.emplace_back(std::move(entry), std::move(host_name));
   }
   std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
@@ -109,7 +120,7 @@ bool find_file(FileFind& block, const char* path, int mask) {
   if (want_directories && resolved->path != resolved->root) {
     for (const char* dots : {".", ".."}) {
       DosDirEntry entry;
-      if (name_matches(pattern, dots) && describe(listing, dots, dots, true, entry))
+      if (name_matches(pattern, dots) && describe(listing, dots, dots, true, false, entry))
         block.pending.push_back(std::move(entry));
     }
   }

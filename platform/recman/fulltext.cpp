@@ -23,6 +23,11 @@ namespace status = recman_status;
 inline constexpr int fulltext_application_id = 0x51535746;  // "QSWF"
 inline constexpr int fulltext_format_version = 1;
 inline constexpr int writer_cache_kb = 8192;
+// A search reads the doclists of its words and the rows of its hits: with
+// the keyed files' 1 MB the judged queries in turn kept re-reading the
+// same pages (bench/search.md), so a reader's cache holds a good part of
+// the file.
+inline constexpr int reader_cache_kb = 4096;
 // The lead column's length: an excerpt costs about 12 us per KB of it and
 // page (4 KB: 0.5 ms for ten hits), so it holds what an excerpt near a
 // page's start needs.
@@ -154,7 +159,7 @@ void run_to_end(keyed_file& file, sqlite3_stmt* statement, const char* operation
   int result = sqlite3_step(statement);
   sqlite3_reset(statement);
   sqlite3_clear_bindings(statement);
-  if (result != SQLITE_DONE) keyed_fatal(operation, status_of(result), file.path);
+  if (result != SQLITE_DONE) keyed_engine_fatal(operation, result, file.db, file.path);
 }
 
 void bind_text(sqlite3_stmt* statement, int index, std::string_view text) {
@@ -168,6 +173,7 @@ keyed_file* open_fulltext_file(const char* path) {
   connect_database(*file, path);
   if (!is_fulltext_file(*file)) keyed_fatal("OPEN", status::old_file_format, file->path);
   configure_cache(*file, writer_cache_kb);
+  if (file->read_only) exec(file->db, "PRAGMA cache_size=-" + std::to_string(reader_cache_kb), "OPEN", file->path);
   prepare_transactions(*file);
   prepare_fulltext(*file);
   return file;
@@ -205,7 +211,7 @@ bool fulltext_has_page(keyed_file* file, std::uint32_t page_number) {
   int result = sqlite3_step(statements.has);
   sqlite3_reset(statements.has);
   sqlite3_clear_bindings(statements.has);
-  if (result != SQLITE_ROW && result != SQLITE_DONE) keyed_fatal("QUERY", status_of(result), file->path);
+  if (result != SQLITE_ROW && result != SQLITE_DONE) keyed_engine_fatal("QUERY", result, file->db, file->path);
   return result == SQLITE_ROW;
 }
 

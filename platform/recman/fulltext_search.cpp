@@ -50,7 +50,7 @@ std::vector<std::string> tokens_of(keyed_file& file, std::string_view text) {
   std::vector<std::string> tokens;
   int result = statements.tokenizer_methods.xTokenize(statements.tokenizer, &tokens, FTS5_TOKENIZE_QUERY, text.data(),
                                                       static_cast<int>(text.size()), tokenizer_callback);
-  if (result != SQLITE_OK) keyed_fatal("QUERY", status_of(result), file.path);
+  if (result != SQLITE_OK) keyed_engine_fatal("QUERY", result, file.db, file.path);
   return tokens;
 }
 
@@ -62,7 +62,7 @@ void for_each_row(keyed_file& file, sqlite3_stmt* statement, OnRow on_row) {
     on_row(static_cast<std::uint32_t>(sqlite3_column_int64(statement, 0)), sqlite3_column_double(statement, 1));
   sqlite3_reset(statement);
   sqlite3_clear_bindings(statement);
-  if (result != SQLITE_DONE) keyed_fatal("QUERY", status_of(result), file.path);
+  if (result != SQLITE_DONE) keyed_engine_fatal("QUERY", result, file.db, file.path);
 }
 
 // The matching pages, in page-number order, with their body scores.
@@ -105,7 +105,7 @@ fulltext_hit hit_of(keyed_file& file, const std::string& match, std::uint32_t pa
   }
   sqlite3_reset(statement);
   sqlite3_clear_bindings(statement);
-  if (result != SQLITE_ROW && result != SQLITE_DONE) keyed_fatal("QUERY", status_of(result), file.path);
+  if (result != SQLITE_ROW && result != SQLITE_DONE) keyed_engine_fatal("QUERY", result, file.db, file.path);
   return hit;
 }
 

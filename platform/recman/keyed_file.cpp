@@ -22,28 +22,24 @@
 
 #include "host/fatal.h"
 #include "platform/recman/keyed_file_handle.h"
+#include "platform/recman/log_bounds.h"
 #include "platform/recman/read_session.h"
 #include "platform/recman/schema.h"
 #include "platform/recman/status.h"
+#include "platform/recman/timing.h"
 
 namespace {
 
 namespace status = recman_status;
 using clock_type = std::chrono::steady_clock;
 
-// A program waits this long for another one to let go of a file.
-inline constexpr int busy_wait_ms = 60000;
-inline constexpr auto commit_interval = std::chrono::milliseconds(250);
 inline constexpr int largest_record = 65535;
 // Page cache, in KB: the whole of a program's memory for the files, as they
 // are not mapped (a mapping keeps every page the program ever touched
 // resident, for a bulk load the whole file). A writer's cache grows with its
-// keys, since inserts land all over each key's index: the keyword file's
-// four get 10 MB, the page file's three 7.5 MB, and the small domain file
-// never fills its share, so the indexer stays near 26 MB on 10,000 pages.
-// Larger caches (16 MB for the keyword file) were no faster over a
-// 1,200-page tree. A reader visits a few leaves per search, and the
-// system's own file cache serves them cheaply.
+// keys, since inserts land all over each key's index; larger caches bought
+// no speed (bench/memory.md). A reader visits a few leaves per search, and
+// the system's own file cache serves them cheaply.
 inline constexpr int writer_cache_kb_per_key = 2560;
 inline constexpr int reader_cache_kb = 1024;
 
@@ -70,7 +66,7 @@ void load_meta(keyed_file& file, const char* operation) {
     file.record_count = sqlite3_column_int64(file.load_meta, 1);
   }
   sqlite3_reset(file.load_meta);
-  if (result != SQLITE_ROW) keyed_fatal(operation, status_of(result), file.path);
+  if (result != SQLITE_ROW) keyed_engine_fatal(operation, result, file.db, file.path);
 }
 
 }  // namespace
@@ -83,24 +79,6 @@ void ensure_engine() {
   if (!configured) sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
   configured = true;
   if (sqlite3_initialize() != SQLITE_OK) fatal_error("Run BTRIEVE /P:2048 first, before running this program!");
-}
-
-int status_of(int sqlite_result) {
-  switch (sqlite_result & 0xFF) {
-    case SQLITE_BUSY:
-    case SQLITE_LOCKED:
-      return status::file_locked;
-    case SQLITE_CONSTRAINT:
-      return status::duplicate_key;
-    case SQLITE_READONLY:
-      return status::read_only;
-    case SQLITE_NOTADB:
-      return status::not_a_keyed_file;
-    case SQLITE_CANTOPEN:
-      return status::file_not_found;
-    default:
-      return status::io_error;
-  }
 }
 
 // A deferred BEGIN: the snapshot is taken by the first read that follows.
@@ -134,14 +112,14 @@ void use_snapshot(keyed_file& file) {
 sqlite3_stmt* prepare(keyed_file& file, const std::string& sql) {
   sqlite3_stmt* statement = nullptr;
   int result = sqlite3_prepare_v3(file.db, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &statement, nullptr);
-  if (result != SQLITE_OK) keyed_fatal("OPEN", status_of(result), file.path);
+  if (result != SQLITE_OK) keyed_engine_fatal("OPEN", result, file.db, file.path);
   return statement;
 }
 
 void run_simple(keyed_file& file, sqlite3_stmt* statement, const char* operation) {
   int result = sqlite3_step(statement);
   sqlite3_reset(statement);
-  if (result != SQLITE_DONE) keyed_fatal(operation, status_of(result), file.path);
+  if (result != SQLITE_DONE) keyed_engine_fatal(operation, result, file.db, file.path);
 }
 
 void begin_writing(keyed_file& file, const char* operation) {
@@ -157,7 +135,7 @@ void begin_writing(keyed_file& file, const char* operation) {
 
 void exec(sqlite3* db, const std::string& sql, const char* operation, const std::string& path) {
   int result = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
-  if (result != SQLITE_OK) keyed_fatal(operation, status_of(result), path);
+  if (result != SQLITE_OK) keyed_engine_fatal(operation, result, db, path);
 }
 
 void connect_database(keyed_file& file, const char* path) {
@@ -165,8 +143,8 @@ void connect_database(keyed_file& file, const char* path) {
   file.read_only = open_mode == -2;
   int flags = (file.read_only ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX;
   int result = sqlite3_open_v2(path, &file.db, flags, nullptr);
-  if (result != SQLITE_OK) keyed_fatal("OPEN", status_of(result), file.path);
-  sqlite3_busy_timeout(file.db, busy_wait_ms);
+  if (result != SQLITE_OK) keyed_engine_fatal("OPEN", result, file.db, file.path);
+  sqlite3_busy_timeout(file.db, busy_timeout_ms());
   exec(file.db, "PRAGMA mmap_size=0", "OPEN", file.path);
 }
 
@@ -174,15 +152,11 @@ void configure_cache(keyed_file& file, int writer_cache_kb) {
   int cache_kb = file.read_only ? reader_cache_kb : writer_cache_kb;
   exec(file.db, "PRAGMA cache_size=-" + std::to_string(cache_kb), "OPEN", file.path);
   if (file.read_only) return;
-  // Commits come at most every 250 ms, so a full sync costs little. The
-  // accelerated mode does without syncs (a third of a bulk insert's time):
-  // it still survives the program's crash, not a power loss.
+  // Commits are rare (one per commit interval), so a full sync costs little.
+  // The accelerated mode does without syncs (bench/index.md): it still
+  // survives the program's crash, not a power loss.
   exec(file.db, open_mode == -1 ? "PRAGMA synchronous=OFF" : "PRAGMA synchronous=FULL", "OPEN", file.path);
-  // Each commit rewrites most leaves of the word indexes into the log;
-  // folding the log into the file every 20,000 pages (80 MB at most)
-  // instead of every 1,000 copies each leaf far fewer times and syncs less:
-  // a fifth off a first run.
-  exec(file.db, "PRAGMA wal_autocheckpoint=20000", "OPEN", file.path);
+  bound_log(file);
 }
 
 void prepare_transactions(keyed_file& file) {
@@ -199,7 +173,7 @@ sqlite3* open_new_database(const std::string& building, const char* path) {
     sqlite3_close(db);
     keyed_fatal("CREATE", status::create_error, path);
   }
-  sqlite3_busy_timeout(db, busy_wait_ms);
+  sqlite3_busy_timeout(db, busy_timeout_ms());
   return db;
 }
 
@@ -249,7 +223,7 @@ bool run_key_query(keyed_file& file, sqlite3_stmt* statement, int key_number, co
   }
   sqlite3_reset(statement);
   sqlite3_clear_bindings(statement);
-  if (!found && result != SQLITE_DONE) keyed_fatal(operation, status_of(result), file.path);
+  if (!found && result != SQLITE_DONE) keyed_engine_fatal(operation, result, file.db, file.path);
   return found;
 }
 
@@ -263,7 +237,7 @@ bool fetch(keyed_file& file, std::int64_t position, std::vector<std::uint8_t>& d
     data.assign(bytes, bytes + sqlite3_column_bytes(file.read, 0));
   }
   sqlite3_reset(file.read);
-  if (!found && result != SQLITE_DONE) keyed_fatal(operation, status_of(result), file.path);
+  if (!found && result != SQLITE_DONE) keyed_engine_fatal(operation, result, file.db, file.path);
   return found;
 }
 
@@ -284,8 +258,10 @@ void commit_file(keyed_file& file, const char* operation) {
 }
 
 void check_record_length(const keyed_file& file, int length, const char* operation) {
-  bool fits = file.spec.variable_length ? length >= file.spec.record_length && length <= largest_record
-                                        : length == file.spec.record_length;
+  // Never longer than the caller's buffers: a later read would overrun them.
+  bool fits = file.spec.variable_length
+                  ? length >= file.spec.record_length && length <= std::min(largest_record, file.buffer_length)
+                  : length == file.spec.record_length;
   if (!fits) keyed_fatal(operation, status::record_length_error, file.path);
 }
 
@@ -400,7 +376,7 @@ void build_keyed_file(const std::string& building, const char* path, const FileS
     result = sqlite3_step(insert) == SQLITE_DONE ? SQLITE_OK : sqlite3_errcode(db);
   }
   sqlite3_finalize(insert);
-  if (result != SQLITE_OK) keyed_fatal("CREATE", status_of(result), path);
+  if (result != SQLITE_OK) keyed_engine_fatal("CREATE", result, db, path);
   exec(db, schema_sql(spec) + "COMMIT;", "CREATE", path);
   close_new_database(db, path);
 }
@@ -436,9 +412,10 @@ void close_keyed_file(keyed_file* file) {
   commit_file(*file, "CLOSE");
   if (file->snapshot && file->read_only) std::erase(session_files, file);
   close_snapshot(*file);
+  empty_log_at_close(*file);
   finalize_all(*file);
   int result = sqlite3_close(file->db);
-  if (result != SQLITE_OK) keyed_fatal("CLOSE", status_of(result), file->path);
+  if (result != SQLITE_OK) keyed_engine_fatal("CLOSE", result, file->db, file->path);
   // A closed file can no longer be current or be gone back to.
   if (current == file) current = nullptr;
   for (keyed_file*& previous : selected)
@@ -528,7 +505,7 @@ std::uint32_t count_records() {
   int result = sqlite3_step(file.count);
   std::int64_t count = result == SQLITE_ROW ? sqlite3_column_int64(file.count, 0) : 0;
   sqlite3_reset(file.count);
-  if (result != SQLITE_ROW) keyed_fatal("STAT", status_of(result), file.path);
+  if (result != SQLITE_ROW) keyed_engine_fatal("STAT", result, file.db, file.path);
   return static_cast<std::uint32_t>(count);
 }
 
@@ -549,7 +526,7 @@ void write_row(keyed_file& file, sqlite3_stmt* statement, const std::uint8_t* re
   int result = sqlite3_step(statement);
   sqlite3_reset(statement);
   sqlite3_clear_bindings(statement);
-  if (result != SQLITE_DONE) keyed_fatal(operation, status_of(result), file.path);
+  if (result != SQLITE_DONE) keyed_engine_fatal(operation, result, file.db, file.path);
 }
 
 }  // namespace
@@ -600,11 +577,13 @@ void delete_record() {
 
 void keyed_commit_point(std::span<keyed_file* const> in_order) {
   clock_type::time_point now = clock_type::now();
-  if (now - last_commit < commit_interval) return;
+  if (now - last_commit < commit_interval()) return;
   for (keyed_file* file : in_order) {
     if (file == nullptr) continue;
     commit_file(*file, "COMMIT");
-    if (!file->read_only) close_snapshot(*file);
+    if (file->read_only) continue;
+    close_snapshot(*file);
+    fold_grown_log(*file);
   }
   last_commit = now;
 }

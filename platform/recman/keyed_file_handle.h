@@ -41,6 +41,10 @@ struct keyed_file {
   bool snapshot = false;
   std::int64_t next_position = 0;  // of the next insert, while in_transaction
   std::int64_t record_count = 0;   // records in the file, while in_transaction
+  // A writer's log: frames after its last commit, and the count past which
+  // a commit point folds it (log_bounds.h).
+  std::int64_t log_frames = 0;
+  std::int64_t log_fold_frames = 0;
   std::vector<std::uint8_t> own_buffer;
 
   // Current key path.
@@ -68,9 +72,6 @@ struct keyed_file {
 // Starts the engine once; fatal with the record manager's missing text when
 // it cannot start.
 void ensure_engine();
-
-// The record manager status of an engine result.
-int status_of(int sqlite_result);
 
 // Opens the database at path for a new handle in the mode set by
 // keyed_open_mode. Fatal with OPEN ERROR on failure.

@@ -20,7 +20,8 @@ std::string column(const FileSpec& spec, int key, int segment) {
 
 std::string index_name(int key) { return numbered("key_", key); }
 
-// "k1s0, k1s1" with an optional suffix on each name (" DESC").
+// The key's columns in segment order, comma-separated, each name followed by
+// suffix (" DESC" for a descending walk).
 std::string column_list(const FileSpec& spec, int key, const char* suffix = "") {
   std::string list;
   for (std::size_t s = 0; s < spec.keys[key].segments.size(); ++s) {

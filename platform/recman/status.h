@@ -2,7 +2,11 @@
 //
 // Every failure other than "not found" and "end of file" ends the program
 // with "BTRIEVE <op> ERROR <status> ON FILE "<path>"" through fatal_error.
+// A failure of the engine itself also leaves the engine's own code and
+// message in CATASTRO.TXT, on the line after that text.
 #pragma once
+
+#include <sqlite3.h>
 
 #include <string>
 
@@ -29,3 +33,14 @@ inline constexpr int file_locked = 85;          // another program held the file
 
 // Ends the program: "BTRIEVE <operation> ERROR <status> ON FILE "<path>"".
 [[noreturn]] void keyed_fatal(const char* operation, int status, const std::string& path);
+
+// The record manager status of an engine result.
+int status_of(int sqlite_result);
+
+// "SQLite <extended code> <name>: <message>" of a failed engine call; db is
+// the handle it failed on, or nullptr.
+std::string engine_detail(int sqlite_result, sqlite3* db);
+
+// keyed_fatal with the status of sqlite_result, logging engine_detail too.
+[[noreturn]] void keyed_engine_fatal(const char* operation, int sqlite_result, sqlite3* db,
+                                     const std::string& path);

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -107,6 +108,11 @@ int IndexerFixture::start(const std::vector<std::string>& arguments, const std::
     if (chdir((root / "run").c_str()) != 0) _exit(127);
     if (!clock.empty()) setenv("DOS_CLOCK", clock.c_str(), 1);
     if (as_nobody) become_nobody_if_root();
+    if (file_size_limit != 0) {
+      signal(SIGXFSZ, SIG_IGN);
+      rlimit limit{static_cast<rlim_t>(file_size_limit), static_cast<rlim_t>(file_size_limit)};
+      setrlimit(RLIMIT_FSIZE, &limit);
+    }
     int in = open("keys.in", O_RDONLY);
     int output = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     dup2(in, 0);
@@ -145,7 +151,11 @@ IndexerOutput IndexerFixture::run(const std::vector<std::string>& arguments, con
   std::istringstream lines(read_text(log));
   for (std::string line; std::getline(lines, line);) {
     // "DD-MON-YY, HH:MM:SS: text"
-    result.log.push_back(line.size() > 21 ? line.substr(21) : line);
+    std::string text = line.size() > 21 ? line.substr(21) : line;
+    if (text.rfind("Summary: ", 0) == 0)
+      result.summary = text;
+    else
+      result.log.push_back(text);
   }
   return result;
 }

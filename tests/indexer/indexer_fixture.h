@@ -16,6 +16,7 @@ struct IndexerOutput {
   int exit_status = -1;
   std::string stdout_text;
   std::vector<std::string> log;  // the texts of the log lines, date and time removed
+  std::string summary;           // the "Summary: ..." line, kept out of log
 };
 
 struct StoredPage {
@@ -76,6 +77,9 @@ class IndexerFixture : public ::testing::Test {
   // Runs the indexer as user nobody when the tests run as root, so that
   // file permissions hold; the temp tree is then opened to everyone.
   bool as_nobody = false;
+  // When not 0: no file of the run may grow beyond this many bytes (EFBIG,
+  // as a full disk fails a write).
+  long file_size_limit = 0;
 
  private:
   int start(const std::vector<std::string>& arguments, const std::string& clock);

@@ -1,6 +1,7 @@
 // Whole indexer runs over small trees, checked through the stored records.
 #include <algorithm>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "index/keyed_file.h"
@@ -213,26 +214,71 @@ TEST_F(IndexerRun, MarkedPageLeavesOnlyItsSite) {
 }
 
 TEST_F(IndexerRun, UsageScreenAndItsLogLines) {
-  for (std::vector<std::string> arguments :
-       {std::vector<std::string>{"C:\\WEB\\", "bbs.example"}, {"C:\\WEB"}, {"C:\\WEB", "bbs.example/"},
-        {"WEB", "bbs.example"}, {"C:\\WEB", "bbs.example", "O:", "extra"},
-        {"C:\\" + std::string(117, 'W'), "bbs.example"}, {"C:\\WEB", std::string(120, 'b')}}) {
-    IndexerOutput output = run(arguments);
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string why;  // the line after the usage screen
+  } cases[] = {
+      {{"C:\\WEB\\", "bbs.example"}, "ServerPath \"C:\\WEB\\\" ends with a separator"},
+      {{"C:\\WEB"}, "Too few arguments"},
+      {{"C:\\WEB", "bbs.example/"}, "Domain \"bbs.example/\" ends with a separator"},
+      {{"WEB", "bbs.example"}, "ServerPath \"WEB\" is not a full path"},
+      {{"C:", "bbs.example"}, "ServerPath \"C:\" is not a full path"},
+      {{"C:\\WEB", "bbs.example", "O:", "extra"}, "Too many arguments"},
+      {{"C:\\WEB", "bbs.example", "1:"}, "ServerDrive \"1:\" is not a drive letter"},
+      {{"C:\\" + std::string(117, 'W'), "bbs.example"}, "ServerPath is longer than 119 characters"},
+      {{"C:\\WEB", std::string(120, 'b')}, "Domain is longer than 119 characters"},
+  };
+  for (const Case& c : cases) {
+    IndexerOutput output = run(c.arguments);
+    EXPECT_EQ(output.exit_status, 2) << c.why;
     EXPECT_EQ(output.log, (Log{"Start", "Wrong Command Line", "Max Time Spend", "End"}));
     EXPECT_NE(output.stdout_text.find("Crawlmar V1.00\n"), std::string::npos) << output.stdout_text;
     EXPECT_NE(output.stdout_text.find("Usage:          indexer <ServerPath> <Domain>\n"), std::string::npos);
     EXPECT_NE(output.stdout_text.find("Usage:          indexer <LocalPath> <Domain> <ServerDrive>\n"),
               std::string::npos);
+    std::size_t example = output.stdout_text.rfind("O:\n");
+    EXPECT_EQ(output.stdout_text.find("\n\n" + c.why, example), example + 2) << output.stdout_text;
     EXPECT_EQ(output.stdout_text.find('\x1b'), std::string::npos);
   }
   EXPECT_FALSE(std::filesystem::exists(root / "data" / "QS_WWWK.DAT"));
 }
 
+// Without a compiled option file the indexer compiles QS_WWW.MSG beside it
+// (when newer), as the host does; with neither it says what to run.
 TEST_F(IndexerRun, MissingOptionFile) {
+  write("web/a.htm", "alpha ");
   std::filesystem::remove(root / "run" / "QS_WWW.MCV");
+  IndexerOutput compiled = run();
+  EXPECT_EQ(compiled.exit_status, 0);
+  EXPECT_EQ(compiled.log, (Log{"Start", "All Done", "End"}));
+  EXPECT_TRUE(std::filesystem::exists(root / "run" / "QS_WWW.MCV"));
+  EXPECT_EQ(pages().size(), 1u);
+
+  // A newer source wins over the compiled file: option 7 now indexes .txt.
+  const std::string source = "run/QS_WWW.MSG";
+  std::string text;
+  {
+    std::ifstream in(root / source, std::ios::binary);
+    text.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  std::size_t at = text.find("EXTS {htm html}");
+  ASSERT_NE(at, std::string::npos);
+  text.replace(at, 15, "EXTS {txt}");
+  write(source, text);
+  stamp("run/QS_WWW.MCV", 0);
+  stamp(source, 60);
+  write("web/b.txt", "bravo ");
+  EXPECT_EQ(run().exit_status, 0);
+  ASSERT_EQ(pages().size(), 1u);
+  EXPECT_EQ(pages()[0].file_name, "\\B.TXT");
+
+  std::filesystem::remove(root / "run" / "QS_WWW.MCV");
+  std::filesystem::remove(root / source);
   IndexerOutput output = run();
+  EXPECT_EQ(output.exit_status, 1);
   EXPECT_EQ(output.log, (Log{"Start", "Can't find \\WGSERV\\QS_WWW.MCV or QS_WWW.MCV!"}));
   EXPECT_NE(output.stdout_text.find("\nCan't find \\WGSERV\\QS_WWW.MCV or QS_WWW.MCV!\n"), std::string::npos);
+  EXPECT_NE(output.stdout_text.find("run msgcomp QS_WWW.MSG"), std::string::npos);
 }
 
 TEST_F(IndexerRun, OptionFileOfTheHostDirectoryComesFirst) {

@@ -22,6 +22,15 @@ std::string literally(const std::string& text) {
   return quoted;
 }
 
+// A death-test pattern: the output starts with the line text. (Built by
+// appending: GCC 12 warns falsely about "literal" + std::string.)
+std::string starts_with_line(const std::string& text) {
+  std::string pattern = "^";
+  pattern += literally(text);
+  pattern += '\n';
+  return pattern;
+}
+
 // An engine whose start-up fails, as when it cannot get its memory.
 void break_the_engine() {
   static sqlite3_mem_methods failing = {
@@ -42,13 +51,46 @@ struct FatalCase {
   std::function<void(const std::string& path)> run;  // runs in the dying child
   std::string expected;                               // message, ON FILE part excluded
   bool names_path;
+  // The start of the engine's line that follows the message in CATASTRO.TXT;
+  // nullptr: the failure is the record manager's own and has no such line.
+  const char* engine_detail = nullptr;
 };
+
+// The line after the last log line that ends with message ("" when none).
+std::string line_after(const std::string& log, const std::string& message) {
+  std::size_t at = log.rfind(": " + message + "\n");
+  if (at == std::string::npos) return "";
+  std::size_t start = at + message.size() + 3;
+  return log.substr(start, log.find('\n', start) - start);
+}
+
+// A file another program holds is waited for only as long as the busy
+// timeout says; then the engine's own code and message reach the log.
+TEST(KeyedFatal, LockedFileEndsAfterTheBusyTimeoutWithTheEnginesText) {
+  TempDir dir;
+  std::string path = dir / "QS_WWWK.DAT";
+  setenv("QS_BUSY_TIMEOUT_MS", "0", 1);
+  close_keyed_file(new_keyword_file(path));
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+  std::string message = "BTRIEVE INSERT ERROR 85 ON FILE \"" + path + "\"";
+  EXPECT_EXIT(
+      {
+        open_keyed_file(path.c_str(), keydat::size);
+        insert_record(make_keydat(1, "one", 1).data());
+      },
+      testing::ExitedWithCode(90), starts_with_line(message));
+  EXPECT_EQ(line_after(read_whole(dir / "CATASTRO.TXT"), message), "  SQLite 5 SQLITE_BUSY: database is locked");
+  sqlite3_close(other);
+  unsetenv("QS_BUSY_TIMEOUT_MS");
+}
 
 TEST(KeyedFatal, FailuresEndTheProgramWithTheirText) {
   TempDir dir;
   const std::vector<FatalCase> cases = {
       {"missing file", [](const std::string& path) { open_keyed_file(path.c_str(), keydat::size); },
-       "BTRIEVE OPEN ERROR 12", true},
+       "BTRIEVE OPEN ERROR 12", true, "  SQLite 14 SQLITE_CANTOPEN: unable to open database file"},
       {"not a keyed file",
        [&dir](const std::string& path) {
          dir.write("QS_WWWK.DAT", std::string(4096, 'x'));
@@ -73,7 +115,24 @@ TEST(KeyedFatal, FailuresEndTheProgramWithTheirText) {
          insert_record(make_keydat(5, "apple", 1).data());
          insert_record(make_keydat(5, "APPLE", 2).data());
        },
-       "BTRIEVE INSERT ERROR 5", true},
+       "BTRIEVE INSERT ERROR 5", true, "  SQLite 2067 SQLITE_CONSTRAINT: UNIQUE constraint failed: records."},
+      {"record longer than the caller's buffers",
+       [](const std::string& path) {
+         std::vector<std::uint8_t> spec = generic_spec();
+         create_keyed_file(path.c_str(), spec.data(), static_cast<int>(spec.size()), 1);
+         open_keyed_file(path.c_str(), 4096);
+         insert_sized_record(generic_record("Sysop", "QS_WWW", 4097, 0x11).data(), 4097);
+       },
+       "BTRIEVE INSERT ERROR 22", true},
+      {"update longer than the caller's buffers",
+       [](const std::string& path) {
+         std::vector<std::uint8_t> spec = generic_spec();
+         create_keyed_file(path.c_str(), spec.data(), static_cast<int>(spec.size()), 1);
+         open_keyed_file(path.c_str(), 4096);
+         insert_sized_record(generic_record("Sysop", "QS_WWW", 4096, 0x11).data(), 4096);
+         update_sized_record(generic_record("Sysop", "QS_WWW", 4097, 0x22).data(), 4097);
+       },
+       "BTRIEVE UPDATE ERROR 22", true},
       {"segment outside the record",
        [](const std::string& path) {
          std::vector<std::uint8_t> spec = search_state_file_spec();
@@ -158,9 +217,14 @@ TEST(KeyedFatal, FailuresEndTheProgramWithTheirText) {
     SCOPED_TRACE(c.name);
     std::string path = dir / "QS_WWWK.DAT";
     std::string message = c.expected + (c.names_path ? " ON FILE \"" + path + "\"" : "");
-    EXPECT_EXIT(c.run(path), testing::ExitedWithCode(90), "^" + literally(message) + "\n");
+    EXPECT_EXIT(c.run(path), testing::ExitedWithCode(90), starts_with_line(message));
     std::string log = read_whole(dir / "CATASTRO.TXT");
     EXPECT_NE(log.find(": " + message + "\n"), std::string::npos) << log;
+    std::string next = line_after(log, message);
+    if (c.engine_detail != nullptr)
+      EXPECT_EQ(next.rfind(c.engine_detail, 0), 0u) << log;
+    else
+      EXPECT_NE(next.rfind("  ", 0), 0u) << log;
     std::filesystem::remove(path);
   }
 }

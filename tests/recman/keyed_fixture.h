@@ -1,13 +1,18 @@
 // Records and key values of the index files for the record manager's tests.
 #pragma once
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "index/file_specs.h"
 #include "index/keyed_file.h"
 #include "index/records.h"
+#include "index/spec_block.h"
 #include "tests/dos/temp_dir.h"
+
+// Every commit point commits, so a test that needs a commit waits on no clock.
+inline const bool commit_points_commit_at_once = setenv("QS_COMMIT_INTERVAL_MS", "0", 1) == 0;
 
 inline KeyDat make_keydat(std::uint32_t page, const std::string& word, std::uint32_t site) {
   KeyDat record{};
@@ -37,6 +42,33 @@ inline std::vector<std::uint8_t> number_key(std::uint32_t number) {
   std::vector<std::uint8_t> key(4, 0);
   put_u32(key.data(), 0, number);
   return key;
+}
+
+// The host's generic database: a 55-byte key of two plain strings and
+// records of any length from the key's end up.
+inline std::vector<std::uint8_t> generic_spec() {
+  std::vector<std::uint8_t> block(spec_block::file_part_size + 2 * spec_block::segment_size, 0);
+  put_u16(block.data(), spec_block::record_length, 55);
+  put_u16(block.data(), spec_block::page_size, 2048);
+  put_u16(block.data(), spec_block::key_count, 1);
+  put_u16(block.data(), spec_block::file_flags, file_variable_length);
+  int at = spec_block::file_part_size;
+  put_u16(block.data(), at + spec_block::segment_position, 1);
+  put_u16(block.data(), at + spec_block::segment_length, 30);
+  put_u16(block.data(), at + spec_block::segment_flags, key_modifiable | key_segmented);
+  at += spec_block::segment_size;
+  put_u16(block.data(), at + spec_block::segment_position, 31);
+  put_u16(block.data(), at + spec_block::segment_length, 25);
+  put_u16(block.data(), at + spec_block::segment_flags, key_modifiable);
+  return block;
+}
+
+inline std::vector<std::uint8_t> generic_record(const std::string& user, const std::string& module, std::size_t length,
+                                         std::uint8_t fill) {
+  std::vector<std::uint8_t> record(length, fill);
+  put_text(record.data(), 0, 30, user);
+  put_text(record.data(), 30, 25, module);
+  return record;
 }
 
 // Creates and opens an empty keyword file; it is current.

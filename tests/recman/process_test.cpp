@@ -29,9 +29,8 @@ void delete_page_records(std::uint32_t page, int count) {
   }
 }
 
-// Waits until the commit interval has passed, then marks a commit point.
+// Marks a commit point, which commits (the fixture sets no commit interval).
 void commit_now(keyed_file* file) {
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
   keyed_file* files[] = {file};
   keyed_commit_point(files);
 }

@@ -335,33 +335,6 @@ TEST(KeyedFiles, ReaderSeesEachCommitBetweenItsCalls) {
   close_keyed_file(reader);
 }
 
-// The host's generic database: a 55-byte key of two plain strings and
-// records of any length from the key's end up.
-std::vector<std::uint8_t> generic_spec() {
-  std::vector<std::uint8_t> block(spec_block::file_part_size + 2 * spec_block::segment_size, 0);
-  put_u16(block.data(), spec_block::record_length, 55);
-  put_u16(block.data(), spec_block::page_size, 2048);
-  put_u16(block.data(), spec_block::key_count, 1);
-  put_u16(block.data(), spec_block::file_flags, file_variable_length);
-  int at = spec_block::file_part_size;
-  put_u16(block.data(), at + spec_block::segment_position, 1);
-  put_u16(block.data(), at + spec_block::segment_length, 30);
-  put_u16(block.data(), at + spec_block::segment_flags, key_modifiable | key_segmented);
-  at += spec_block::segment_size;
-  put_u16(block.data(), at + spec_block::segment_position, 31);
-  put_u16(block.data(), at + spec_block::segment_length, 25);
-  put_u16(block.data(), at + spec_block::segment_flags, key_modifiable);
-  return block;
-}
-
-std::vector<std::uint8_t> generic_record(const std::string& user, const std::string& module, std::size_t length,
-                                         std::uint8_t fill) {
-  std::vector<std::uint8_t> record(length, fill);
-  put_text(record.data(), 0, 30, user);
-  put_text(record.data(), 30, 25, module);
-  return record;
-}
-
 TEST(KeyedFiles, VariableLengthRecordsKeepTheirLength) {
   TempDir dir;
   std::string path = dir / "GENERIC.DAT";

@@ -6,8 +6,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <thread>
 
 #include "platform/recman/read_session.h"
 #include "tests/recman/keyed_fixture.h"
@@ -100,7 +98,6 @@ TEST(KeyedReadSession, WriterWritesAfterAnotherProgramCommitted) {
   keyed_file* file = new_keyword_file(path);
   insert_record(make_keydat(0, "first", 0).data());
   keyed_file* files[] = {file};
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
   keyed_commit_point(files);
   ASSERT_TRUE(has_word("first"));
   commit_in_other_process(path, "second");
