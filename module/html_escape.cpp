@@ -2,8 +2,6 @@
 
 #include <cstring>
 
-#include "module/ring_format.h"
-#include "module/state.h"
 
 namespace qs {
 
@@ -42,10 +40,6 @@ std::size_t append_html(char* out, std::size_t used, std::size_t size, const cha
 char* escape_html(const char* text, char* out, std::size_t size) {
   append_html(out, 0, size, text, std::strlen(text), true);
   return out;
-}
-
-char* escaped_text(const char* text) {
-  return escape_html(text, next_format_buffer(), format_buffer_size);
 }
 
 void append_escaped(std::string& out, std::string_view text) {

@@ -1,6 +1,7 @@
-// HTML escaping of values that come from a request (keyword, site, request
-// URL, the stored last search word) before they are put into a page, so that
-// a decoded "%3Cscript%3E" is shown as text and never becomes markup.
+// HTML escaping of values that come from outside (a request's keyword, site
+// and URL, the stored last search word, a page's title, name and excerpt)
+// before they are put into a page, so that a decoded "%3Cscript%3E" or a page
+// named "\"><svg ...>" is shown as text and never becomes markup.
 //
 // The five characters & < > " ' become &amp; &lt; &gt; &quot; &#39;; every
 // other byte is copied. A result that does not fit is cut before the
@@ -24,9 +25,6 @@ std::size_t append_html(char* out, std::size_t used, std::size_t size, const cha
 // The escaped text into out (size bytes, zero-terminated); returns out.
 // REQUIRES: size >= 1; text and out do not overlap.
 char* escape_html(const char* text, char* out, std::size_t size);
-
-// The escaped text in the next ring_format buffer (cut to 239 characters).
-char* escaped_text(const char* text);
 
 // For texts of any length (the ranked search's values): the escaped text
 // appended to out, or returned whole.

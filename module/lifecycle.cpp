@@ -14,8 +14,10 @@
 #include "host/web.h"
 #include "index/file_specs.h"
 #include "index/fulltext.h"
+#include "module/index_figures.h"
 #include "module/options.h"
 #include "module/state.h"
+#include "module/stored_searches.h"
 #include "module/text_variables.h"
 #include "module/usage.h"
 
@@ -55,10 +57,10 @@ char* copy_text(const char* text) {
 void enroll() {
   put_text(reinterpret_cast<std::uint8_t*>(module_entry.name), 0, module_name_size,
            module_title("QS_WWW.MDF"));
-  module_entry.slot(2) = idle_routine;
-  module_entry.slot(3) = host_status_routine;
-  module_entry.slot(7) = daily_cleanup;
-  module_entry.slot(9) = shutdown_routine;
+  module_entry.slot(module_slot_idle) = idle_routine;
+  module_entry.slot(module_slot_status) = host_status_routine;
+  module_entry.slot(module_slot_daily_cleanup) = daily_cleanup;
+  module_entry.slot(module_slot_shutdown) = shutdown_routine;
   module_number = enroll_module(&module_entry);
 }
 
@@ -84,26 +86,19 @@ void open_index() {
   const std::string directory = index_directory;
   const std::string keyword_path = directory + "\\QS_WWWK.DAT";
   FileFind found;
-  if (find_file(found, keyword_path.c_str(), 0)) {
-    index_time = found.time;
-    index_date = found.date;
-  } else {
-    create_index_file(keyed_path(keyword_path).c_str(), keyword_file_spec());
-    index_time = clock_time();
-    index_date = clock_date();
-  }
+  const bool keyword_file_created = !find_file(found, keyword_path.c_str(), 0);
+  if (keyword_file_created) create_index_file(keyed_path(keyword_path).c_str(), keyword_file_spec());
   keyed_open_mode(-2);
   keyword_file = open_read_only(keyword_path, keydat::size);
-  keyword_count = count_records();
 
   const std::string page_path = directory + "\\QS_WWWP.DAT";
   create_when_missing(page_path, page_file_spec());
   page_file = open_read_only(page_path, pagedat::size);
-  page_count = count_records();
 
   const std::string domain_path = directory + "\\QS_WWWD.DAT";
   create_when_missing(domain_path, domain_file_spec());
   domain_file = open_read_only(domain_path, domaindat::size);
+  read_index_figures(keyword_file_created);
 
   if (ranked_mode) {
     keyed_open_mode(-2);
@@ -126,10 +121,15 @@ void lifecycle_audit(const char* summary) {
 
 }  // namespace
 
-int idle_routine() { return 0; }
+int idle_routine() {
+  commit_stored_searches();
+  refresh_index_figures();
+  return 0;
+}
 
 int daily_cleanup() {
   lifecycle_audit("QS_WWW: Cleanup Started");
+  remove_day_old_searches(clock_date(), clock_time());
   reset_usage_day(clock_date());
   lifecycle_audit("QS_WWW: Cleanup Done");
   return 0;

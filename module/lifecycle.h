@@ -19,11 +19,14 @@ namespace qs {
 // most 24 characters) also keys the usage record.
 extern ::module_record module_entry;
 
-// Module record slot 2: does nothing.
+// Module record slot 2, about once a second: the commit point of the stored
+// searches, and the index's figures read again when the indexer has written
+// a newer index. Returns 0.
 int idle_routine();
 
-// Module record slot 7, once a day after the date changed: resets the usage
-// counters of the day (and month, year). Returns 0.
+// Module record slot 7, once a day after the date changed: removes the
+// stored searches older than a day and resets the usage counters of the day
+// (and month, year). Returns 0.
 int daily_cleanup();
 
 // Module record slot 9, once when the host shuts down. Returns 0.

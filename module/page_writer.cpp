@@ -93,7 +93,10 @@ void finish_page(int set, int hits, bool next_page, paging mode) {
     print_with_credit(footer_option, set);
     log_step("Writing Footer");
     if (next_page) {
-      if (mode == paging::stored) save_search();
+      if (mode == paging::stored) {
+        save_search();
+        keyword_next_stored = true;
+      }
       print_template(next_option, set);
       log_step("Writing Next URL");
     } else {

@@ -30,7 +30,6 @@ void read_page_record(std::uint32_t page_number) {
   select_keyed_file(page_file);
   if (qeqbtv(key, pagedat::key_page)) read_at_position(page_record, record_position(), pagedat::key_page);
   reselect_keyed_file();
-  page_site_from_request = false;
   // Links in lower case, as the keyword search lists them.
   page_record[pagedat::file_name + pagedat::text_width - 1] = 0;
   for (std::uint8_t* c = page_record + pagedat::file_name; *c != 0; ++c) {

@@ -10,6 +10,7 @@ namespace {
 constexpr std::size_t longest_query = 1000;  // bytes; a query may be 200 characters and more
 constexpr std::size_t most_terms = 32;
 constexpr std::size_t most_phrase_words = 64;
+constexpr std::size_t shortest_prefix = 3;  // code points; a shorter one matches too much of the index
 
 int hex_value(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -67,6 +68,12 @@ Word clean_word(std::string_view text) {
   }
   word.text = text;
   return word;
+}
+
+std::size_t code_points(std::string_view text) {
+  std::size_t count = 0;
+  for (const char c : text) count += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  return count;
 }
 
 // The query cut to at most longest_query bytes, not inside a character.
@@ -158,6 +165,7 @@ fulltext_query parse_ranked_query(std::string_view query) {
       }
     }
     if (term.words.empty()) continue;
+    if (code_points(term.words.back()) < shortest_prefix) term.prefix = false;
     term.excluded = excluded;
     parsed.terms.push_back(std::move(term));
   }

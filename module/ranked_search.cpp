@@ -68,7 +68,6 @@ void log_new_search() {
 
 void reply_no_site(int set, const char* url) {
   put_text(page_record, pagedat::site_url, pagedat::text_width, ranked.site);
-  page_site_from_request = true;
   if (record_word(channel_scratch, scratch_protocol_offset) >= protocol_http10) append_output(utf8_reply_head);
   const std::string escaped = html_escaped(url);
   select_option_file(module_options);

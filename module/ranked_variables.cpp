@@ -11,6 +11,7 @@
 #include "module/html_escape.h"
 #include "module/ranked_state.h"
 #include "module/state.h"
+#include "module/text_variables.h"
 #include "module/url_encoding.h"
 
 namespace qs {
@@ -28,7 +29,19 @@ const char* handed_out() {
 
 bool hit_shown() { return ranked_mode && ranked.place > 0; }
 
-std::string number(std::uint32_t value) { return std::to_string(ranked_mode ? value : 0); }
+// In the keyword search the same values come from the page record, as its
+// own hit variables read it, and from the stored search's page and set.
+bool keyword_hit_shown() { return !ranked_mode && keyword_hits_listed > 0; }
+bool any_hit_shown() { return hit_shown() || keyword_hit_shown(); }
+
+std::uint32_t keyword_first_place() {
+  const int set = get_u16(search_state, storedat::set);
+  const std::uint32_t lines = static_cast<std::uint32_t>(max_hits[set < template_set_count ? set : default_set]);
+  const std::uint32_t page = get_u16(search_state, storedat::page);
+  return (page > 0 ? page - 1 : 0) * lines + 1;
+}
+
+std::uint32_t keyword_place() { return keyword_first_place() + static_cast<std::uint32_t>(keyword_hits_listed) - 1; }
 
 std::string record_text(int offset, int width) { return std::string(get_text(page_record, offset, width)); }
 
@@ -84,22 +97,41 @@ std::string alternated(std::string text) {
 }
 
 std::string query() { return html_escaped(ranked_mode ? ranked.query : keyword_value); }
-std::string hits() { return number(ranked.total); }
-std::string first() { return number(ranked.first_place); }
-std::string last() { return number(ranked.last_place); }
-std::string rank() { return number(ranked.place); }
 
-std::string hit_title() {
-  if (!hit_shown()) return "";
-  return html_escaped(blank(ranked.hit.title) ? hit_address() : ranked.hit.title);
+// A place in the keyword search: 0 when it lists nothing, empty while its
+// header is written (before the first hit is known).
+std::string keyword_place_text() {
+  if (!keyword_listing) return "0";
+  return keyword_hit_shown() ? std::to_string(keyword_place()) : "";
 }
 
-std::string link() { return hit_shown() ? html_escaped(link_encoded(hit_address())) : ""; }
-std::string excerpt() { return hit_shown() ? highlighted(ranked.hit.excerpt) : ""; }
+// The keyword search knows no total: it stays empty there.
+std::string hits() { return ranked_mode ? std::to_string(ranked.total) : ""; }
 
-std::string size() { return hit_shown() ? size_for_people(get_u32(page_record, pagedat::file_size)) : ""; }
+std::string first() {
+  if (ranked_mode) return std::to_string(ranked.first_place);
+  return std::to_string(keyword_listing ? keyword_first_place() : 0);
+}
 
-std::string date() { return hit_shown() ? iso_date(get_u16(page_record, pagedat::file_date)) : ""; }
+std::string last() { return ranked_mode ? std::to_string(ranked.last_place) : keyword_place_text(); }
+std::string rank() { return ranked_mode ? std::to_string(ranked.place) : keyword_place_text(); }
+
+std::string hit_title() {
+  if (!any_hit_shown()) return "";
+  const std::string title = hit_shown() ? ranked.hit.title : record_text(pagedat::title, pagedat::text_width);
+  return html_escaped(blank(title) ? hit_address() : title);
+}
+
+std::string link() { return any_hit_shown() ? html_escaped(link_encoded(hit_address())) : ""; }
+
+std::string excerpt() {
+  if (hit_shown()) return highlighted(ranked.hit.excerpt);
+  return keyword_hit_shown() ? html_escaped(get_text(page_record, pagedat::excerpt, pagedat::excerpt_width)) : "";
+}
+
+std::string size() { return any_hit_shown() ? size_for_people(get_u32(page_record, pagedat::file_size)) : ""; }
+
+std::string date() { return any_hit_shown() ? iso_date(get_u16(page_record, pagedat::file_date)) : ""; }
 std::string action() { return html_escaped(file_part(search_path)); }
 std::string site() { return ranked_mode ? html_escaped(ranked.site) : ""; }
 std::string previous_page_url() { return html_escaped(previous_url()); }
@@ -111,8 +143,15 @@ std::string previous_link() {
 }
 
 std::string next_link() {
-  if (!has_next_page()) return "";
-  return "<a class=\"next\" rel=\"next\" href=\"" + html_escaped(next_url()) + "\">Next &raquo;</a>";
+  std::string href;
+  if (has_next_page()) {
+    href = html_escaped(next_url());
+  } else if (!ranked_mode && keyword_next_stored) {
+    href = text_variable_value("QS_WURLNEXT");  // escaped for an attribute already
+  } else {
+    return "";
+  }
+  return "<a class=\"next\" rel=\"next\" href=\"" + href + "\">Next &raquo;</a>";
 }
 
 constexpr const char* names[ranked_variable_count] = {

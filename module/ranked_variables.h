@@ -6,7 +6,11 @@
 // Every value is escaped for the HTML context its name is meant for, and
 // has a buffer of its own sized to it (a ranked title, excerpt or URL can
 // be far longer than a ring_format buffer); it stays valid until the same
-// variable is asked again. Outside ranked mode they are empty ("0" for the
+// variable is asked again. In the keyword search the hit's rank, title,
+// link, excerpt, size and date come from the page record, the first and
+// last place from the stored search's page (the last is empty while the
+// header is written), and QS_WNEXTLINK links the stored next page; it knows
+// no total, so QS_WHITS is empty. The rest are empty there ("0" for the
 // numbers), except QS_WQUERY (the keyword) and QS_WACTION.
 #pragma once
 

@@ -38,11 +38,13 @@ struct query_field {
   std::size_t limit;
 };
 
-// The start page's markers, filled in this order.
+// The start page's markers, filled in this order; QS_USE_LAST, for the
+// shipped start page, comes after the original ones.
 constexpr const char* start_page_markers[] = {
     "QS_WITIME",    "QS_WIDATE",    "QS_WPAGES",     "QS_WKEYWORDS", "QS_WKWSIZE",  "QS_WKWMAX",   "QS_USE_EVER",
     "QS_USE_YEAR",  "QS_USE_MONTH", "QS_USE_DAY",    "QS_USE_TIME",  "QS_USE_DATE", "QS_USE_KEY",  "QS_USE_IP",
     "ZQ_WITIME",    "ZQ_WIDATE",    "ZQ_WPAGES",     "ZQ_WKEYWORDS", "ZQ_WKWSIZE",  "ZQ_WKWMAX",
+    "QS_USE_LAST",
 };
 
 char file_path[module_path_size];

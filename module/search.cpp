@@ -18,6 +18,7 @@
 #include "module/page_writer.h"
 #include "module/ring_format.h"
 #include "module/state.h"
+#include "module/stored_searches.h"
 #include "module/template_set.h"
 
 namespace qs {
@@ -140,12 +141,16 @@ bool in_given_site(const walk_state& walk) {
 }
 
 void list_hit(walk_state& walk) {
-  if (walk.hits == 0) write_page_header(walk.set);
+  if (walk.hits == 0) {
+    keyword_listing = true;
+    write_page_header(walk.set);
+  }
   char* file_name = reinterpret_cast<char*>(page_record + pagedat::file_name);
   page_record[pagedat::file_name + pagedat::text_width - 1] = 0;
   for (char* c = file_name; *c != '\0'; ++c) *c = lower_char(*c);
   shown_pages[walk.hits] = get_u32(keyword_record, keydat::page_number);
   ++walk.hits;
+  keyword_hits_listed = walk.hits;
   put_u16(page_record, pagedat::reserved, static_cast<std::uint16_t>(walk.hits));
   write_hit_line(walk.set);
 }
@@ -156,7 +161,6 @@ void examine_entry(walk_state& walk, phase rule) {
   select_keyed_file(page_file);
   if (!already_shown(page_number, walk.hits) && qeqbtv(keyword_record, pagedat::key_page)) {
     read_at_position(page_record, record_position(), pagedat::key_page);
-    page_site_from_request = false;
     if (keyword_matches(rule) && in_given_site(walk)) {
       if (walk.continuation) {
         walk.continuation = false;  // the hit that ended the previous page
@@ -235,9 +239,7 @@ bool read_domain_record(const char* site) {
 void save_search() {
   ++last_search_number;
   put_u32(search_state, storedat::search_number, last_search_number);
-  select_keyed_file(search_state_file);
-  insert_record(search_state);
-  reselect_keyed_file();
+  store_search_state();
 }
 
 int search_request(const char* url) {
@@ -247,6 +249,9 @@ int search_request(const char* url) {
   request_audit("   Look: %s", look_value);
 
   walk_state walk;
+  keyword_listing = false;
+  keyword_hits_listed = 0;
+  keyword_next_stored = false;
   walk.set = choose_template_set(look_value);
   start_search_state(walk.set);
 
@@ -275,7 +280,6 @@ int search_request(const char* url) {
   walk.site_given = std::strlen(search_site()) > site_given_length;
   if (walk.site_given && !find_site(walk)) {
     put_text(page_record, pagedat::site_url, pagedat::text_width, search_site());
-    page_site_from_request = true;
     reply_with(no_site_option + walk.set, url);
     return 1;
   }

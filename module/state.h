@@ -91,11 +91,13 @@ inline std::uint8_t domain_record[domain_record_size] = {};
 inline std::uint8_t keyword_key[keyword_key_size] = {};
 inline std::uint8_t usage_record[usage_record_size] = {};
 
-// Set by the search when a NOSITE reply puts the request's unknown site into
-// page_record's site_url, cleared when a page record is next read from the
-// index: until then the text variables that show site_url escape it as a
-// request value, also when the host expands them outside a request.
-inline bool page_site_from_request = false;
+// The keyword search's result page being written, for the hit variables it
+// shares with the ranked search: whether it lists hits (its header is written
+// before the first), the hits listed so far, and whether its next page was
+// stored (the WWWNEXT text follows). Reset by every search.
+inline bool keyword_listing = false;
+inline int keyword_hits_listed = 0;
+inline bool keyword_next_stored = false;
 
 // --- Request buffers (zero-terminated texts) ---
 inline char request_copy[request_copy_size] = {};

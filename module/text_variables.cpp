@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstring>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -16,6 +17,7 @@
 #include "module/ranked_variables.h"
 #include "module/ring_format.h"
 #include "module/state.h"
+#include "module/url_encoding.h"
 #include "module/usage.h"
 
 namespace qs {
@@ -23,34 +25,48 @@ namespace qs {
 namespace {
 
 // A value before it is handed out: a writable text, which the ZQ_W twins
-// convert in place, and the parts of it that came from a request, which are
-// escaped on the way out (after the case conversion, so that no entity gets
-// its letters alternated).
+// convert in place, and the parts of it that came from a request or from the
+// indexed tree, which are HTML-escaped on the way out (after the case
+// conversion, so that no entity gets its letters alternated).
 struct raw_value {
+  static constexpr int max_parts = 3;
   char* text = nullptr;
-  std::pair<std::size_t, std::size_t> request_parts[2] = {};  // [begin, end)
-  int request_part_count = 0;
+  std::span<char> out;  // where the escaped value goes; empty: the next ring buffer
+  std::pair<std::size_t, std::size_t> escaped_parts[max_parts] = {};  // [begin, end)
+  int part_count = 0;
 };
 
-raw_value plain(char* text) { return {text}; }
-
-raw_value from_request(char* text) {
-  raw_value value{text};
-  value.request_parts[0] = {0, std::strlen(text)};
-  value.request_part_count = 1;
+raw_value plain(char* text) {
+  raw_value value;
+  value.text = text;
   return value;
 }
 
-// Joins pieces into one ring buffer, remembering which came from a request.
+raw_value escaped(char* text) {
+  raw_value value = plain(text);
+  value.escaped_parts[0] = {0, std::strlen(text)};
+  value.part_count = 1;
+  return value;
+}
+
+// Where a piece of a joined text comes from: the module's own texts are
+// copied; a page's or a request's text is escaped, and inside a link also
+// percent-encoded, so that no name can end the attribute it stands in.
+enum class piece_from { module, outside, outside_in_link };
+
+// Joins pieces into one ring buffer, remembering which are to be escaped.
 // A join longer than the buffer is cut.
 struct joined_text {
-  raw_value value{next_format_buffer()};
+  raw_value value = plain(next_format_buffer());
   std::size_t used = 0;
 
-  joined_text& add(std::string_view piece, bool request = false) {
+  joined_text& add(std::string_view piece, piece_from from = piece_from::module) {
+    const std::string encoded = from == piece_from::outside_in_link ? attribute_safe(piece) : std::string(piece);
     const std::size_t begin = used;
-    used = append_html(value.text, used, format_buffer_size, piece.data(), piece.size(), false);
-    if (request) value.request_parts[value.request_part_count++] = {begin, used};
+    used = append_html(value.text, used, format_buffer_size, encoded.data(), encoded.size(), false);
+    if (from != piece_from::module && value.part_count < raw_value::max_parts) {
+      value.escaped_parts[value.part_count++] = {begin, used};
+    }
     return *this;
   }
 };
@@ -74,8 +90,9 @@ char* alternate_case(char* text) {
 }
 
 // The excerpt may fill all 320 bytes without a terminator, more than a
-// ring buffer holds.
+// ring buffer holds, escaped or not.
 char excerpt_text[pagedat::excerpt_width + 1];
+char escaped_excerpt[pagedat::excerpt_width * 6 + 1];
 
 int search_set() {
   const int set = get_u16(search_state, storedat::set);
@@ -85,16 +102,15 @@ int search_set() {
 // ---- QS_W ----
 
 raw_value domain() {
-  char* site = to_url_form(field(page_record, pagedat::site_url, pagedat::text_width));
-  return page_site_from_request ? from_request(site) : plain(site);
+  return escaped(to_url_form(field(page_record, pagedat::site_url, pagedat::text_width)));
 }
 
 raw_value path() {
-  return plain(to_dos_form(ring_format("%s%s", field(page_record, pagedat::dos_directory, pagedat::text_width),
-                                       field(page_record, pagedat::file_name, pagedat::text_width))));
+  return escaped(to_dos_form(ring_format("%s%s", field(page_record, pagedat::dos_directory, pagedat::text_width),
+                                         field(page_record, pagedat::file_name, pagedat::text_width))));
 }
 
-raw_value file_name() { return plain(to_dos_form(field(page_record, pagedat::file_name, pagedat::text_width))); }
+raw_value file_name() { return escaped(to_dos_form(field(page_record, pagedat::file_name, pagedat::text_width))); }
 raw_value file_date() { return plain(date_value(get_u16(page_record, pagedat::file_date))); }
 raw_value file_time() { return plain(time_value(get_u16(page_record, pagedat::file_time))); }
 raw_value file_size() { return plain(decimal_text(get_u32(page_record, pagedat::file_size))); }
@@ -106,20 +122,20 @@ raw_value title() {
   for (char* c = text; *c != '\0'; ++c) {
     if (*c == '<' || *c == '>') *c = '_';
   }
-  return plain(text);
+  return escaped(text);
 }
 
 raw_value full_url() {
   joined_text link;
   link.add("http://")
-      .add(field(page_record, pagedat::site_url, pagedat::text_width), page_site_from_request)
-      .add(field(page_record, pagedat::file_name, pagedat::text_width));
+      .add(field(page_record, pagedat::site_url, pagedat::text_width), piece_from::outside_in_link)
+      .add(field(page_record, pagedat::file_name, pagedat::text_width), piece_from::outside_in_link);
   to_url_form(link.value.text);
   return link.value;
 }
 
 raw_value site_url() {
-  if (std::strlen(site_value) >= 3) return from_request(to_url_form(ring_format("%s", site_value)));
+  if (std::strlen(site_value) >= 3) return escaped(to_url_form(ring_format("%s", site_value)));
   return plain(default_site);
 }
 
@@ -127,7 +143,9 @@ raw_value excerpt() {
   const std::string_view text = get_text(page_record, pagedat::excerpt, pagedat::excerpt_width);
   std::memcpy(excerpt_text, text.data(), text.size());
   excerpt_text[text.size()] = '\0';
-  return plain(excerpt_text);
+  raw_value value = escaped(excerpt_text);
+  value.out = escaped_excerpt;
+  return value;
 }
 
 raw_value hit_number() { return plain(number_text(static_cast<std::int16_t>(get_u16(page_record, pagedat::reserved)))); }
@@ -136,17 +154,23 @@ raw_value next_page_url() {
   joined_text link;
   link.add(search_path)
       .add("?Keyword=")
-      .add(field(search_state, storedat::keyword, storedat::keyword_width), true)
+      .add(field(search_state, storedat::keyword, storedat::keyword_width), piece_from::outside_in_link)
       .add("&Site=")
-      .add(field(search_state, storedat::site, storedat::site_width), true)
+      .add(field(search_state, storedat::site, storedat::site_width), piece_from::outside_in_link)
       .add("&Index=")
       .add(decimal_text(get_u32(search_state, storedat::search_number)));
   to_url_form(link.value.text);
   return link.value;
 }
 
-raw_value home_url() { return plain(to_url_form(ring_format("%s", web_home))); }
-raw_value keyword() { return from_request(keyword_value); }
+raw_value home_url() {
+  joined_text link;
+  link.add(web_home, piece_from::outside_in_link);
+  to_url_form(link.value.text);
+  return link.value;
+}
+
+raw_value keyword() { return escaped(keyword_value); }
 raw_value graphics_path() { return plain(to_dos_form(graphics_directory)); }
 raw_value index_time_text() { return plain(time_value(index_time)); }
 raw_value index_date_text() { return plain(date_value(index_date)); }
@@ -169,7 +193,7 @@ raw_value use_month() { return plain(decimal_text(get_u32(usage_record, usage::u
 raw_value use_day() { return plain(decimal_text(get_u32(usage_record, usage::use_day))); }
 raw_value use_time() { return plain(time_value(get_u16(usage_record, usage::use_time))); }
 raw_value use_date() { return plain(date_value(get_u16(usage_record, usage::use_date))); }
-raw_value use_key() { return from_request(field(usage_record, usage::use_key, usage::use_key_size)); }
+raw_value use_key() { return escaped(field(usage_record, usage::use_key, usage::use_key_size)); }
 
 raw_value use_ip() {
   const std::uint8_t* ip = usage_record + usage::use_ip;
@@ -209,17 +233,18 @@ constexpr const char* names[text_variable_count] = {
 
 const char* hand_out(raw_value value, bool alternate) {
   if (alternate) alternate_case(value.text);
-  if (value.request_part_count == 0) return value.text;
-  char* out = next_format_buffer();
+  if (value.part_count == 0) return value.text;
+  char* out = value.out.empty() ? next_format_buffer() : value.out.data();
+  const std::size_t size = value.out.empty() ? format_buffer_size : value.out.size();
   std::size_t used = 0;
   std::size_t from = 0;
-  for (int i = 0; i < value.request_part_count; ++i) {
-    const auto [begin, end] = value.request_parts[i];
-    used = append_html(out, used, format_buffer_size, value.text + from, begin - from, false);
-    used = append_html(out, used, format_buffer_size, value.text + begin, end - begin, true);
+  for (int i = 0; i < value.part_count; ++i) {
+    const auto [begin, end] = value.escaped_parts[i];
+    used = append_html(out, used, size, value.text + from, begin - from, false);
+    used = append_html(out, used, size, value.text + begin, end - begin, true);
     from = end;
   }
-  append_html(out, used, format_buffer_size, value.text + from, std::strlen(value.text + from), false);
+  append_html(out, used, size, value.text + from, std::strlen(value.text + from), false);
   return out;
 }
 
@@ -262,11 +287,28 @@ constexpr std::array<::text_variable_routine, text_variable_count> all_routines(
 constexpr std::array<::text_variable_routine, text_variable_count> routines =
     all_routines(std::make_index_sequence<text_variable_count>());
 
+// The start page's line about the last search, registered after the
+// ranked search's variables: the word, HTML-escaped, with its date and
+// time, or that there was none yet.
+constexpr const char* last_search_name = "QS_USE_LAST";
+
+const char* last_search() {
+  if (get_u32(usage_record, usage::use_ever) == 0) return "no searches yet";
+  joined_text line;
+  line.add(field(usage_record, usage::use_key, usage::use_key_size), piece_from::outside)
+      .add(" on ")
+      .add(date_text(get_u16(usage_record, usage::use_date)))
+      .add(" at ")
+      .add(time_text(get_u16(usage_record, usage::use_time)));
+  return hand_out(line.value, false);
+}
+
 }  // namespace
 
 void register_text_variables() {
   for (int i = 0; i < text_variable_count; ++i) add_text_variable(names[i], routines[i]);
   register_ranked_variables();
+  add_text_variable(last_search_name, last_search);
 }
 
 const char* text_variable_name(int i) { return names[i]; }
@@ -277,7 +319,7 @@ const char* text_variable_name(int i) { return names[i]; }
   for (int i = 0; i < text_variable_count; ++i) {
     if (same_text(names[i], name)) return routines[i];
   }
-  return nullptr;
+  return same_text(last_search_name, name) ? last_search : nullptr;
 }
 
 const char* text_variable_value(const char* name) {

@@ -7,8 +7,12 @@
 // convert a record field or option text in place (URL or DOS form, the title's
 // "<" and ">", the ZQ_W alternating case), and such a conversion holds until
 // the buffer is next filled. Values that came from a request (keyword, site,
-// the stored last search word, an unknown site in a NOSITE reply) are handed
-// out HTML-escaped, after any case conversion, in a ring_format buffer.
+// the stored last search word, an unknown site in a NOSITE reply) or from the
+// indexed tree (titles, file names, paths, sites, excerpts) are handed out
+// HTML-escaped, after any case conversion, in a ring_format buffer (the
+// excerpt in one of its own); inside a link (QS_WFURL, QS_WURLNEXT,
+// QS_WURLHOME) they are first percent-encoded where they could end the
+// attribute. Ordinary names (letters, digits, . - _ / \) come out unchanged.
 #pragma once
 
 #include "host/textvars.h"
@@ -17,15 +21,18 @@ namespace qs {
 
 inline constexpr int text_variable_count = 62;
 
-// Registers all 62 with add_text_variable, in order, and after them the
-// ranked search's (module/ranked_variables.h).
+// Registers all 62 with add_text_variable, in order, after them the ranked
+// search's (module/ranked_variables.h), and last QS_USE_LAST: the last
+// search's word (HTML-escaped), date and time, "<word> on <date> at <time>",
+// or "no searches yet" before the first result page was counted.
 void register_text_variables();
 
 // Name and routine of variable i (0..61) in registration order.
 const char* text_variable_name(int i);
 ::text_variable_routine text_variable(int i);
 
-// The routine of a variable by name (case-blind), or nullptr.
+// The routine of one of the 62, or of QS_USE_LAST, by name (case-blind), or
+// nullptr.
 ::text_variable_routine find_text_variable(const char* name);
 
 // The text of a variable by name, or nullptr when there is no such variable.

@@ -13,6 +13,8 @@ bool unreserved(unsigned char c) {
 
 bool unsafe_in_link(unsigned char c) { return c <= ' ' || c >= 0x7F || std::strchr("\"<>\\^`{|}%#", c) != nullptr; }
 
+bool unsafe_in_attribute(unsigned char c) { return c <= ' ' || c >= 0x7F || std::strchr("\"'<>`", c) != nullptr; }
+
 void append_escape(std::string& out, unsigned char c) {
   static const char digits[] = "0123456789ABCDEF";
   out += '%';
@@ -41,6 +43,10 @@ std::string form_encoded(std::string_view value) { return encoded(value, unreser
 
 std::string link_encoded(std::string_view url) {
   return encoded(url, [](unsigned char c) { return !unsafe_in_link(c); });
+}
+
+std::string attribute_safe(std::string_view piece) {
+  return encoded(piece, [](unsigned char c) { return !unsafe_in_attribute(c); });
 }
 
 }  // namespace qs

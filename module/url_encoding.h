@@ -1,5 +1,5 @@
-// Percent-encoding of the links the ranked search writes into its pages.
-// Both work on bytes, so a UTF-8 character becomes one %XX per byte.
+// Percent-encoding of the links the searches write into their pages.
+// All work on bytes, so a UTF-8 character becomes one %XX per byte.
 #pragma once
 
 #include <string>
@@ -16,5 +16,12 @@ std::string form_encoded(std::string_view value);
 // " < > \ ^ ` { | }, "%" and "#" (both literal in a file name), and all
 // bytes from 0x7F up.
 std::string link_encoded(std::string_view url);
+
+// A piece of a keyword-search link (a file name, a site, a stored keyword):
+// only the bytes that could end an attribute or are no URL character at all
+// as %XX: controls, blanks, " ' < > ` and all bytes from 0x7F up. Everything
+// else, "\" and "%" included, is kept, so that the link of an ordinary page
+// stays as it has always been written.
+std::string attribute_safe(std::string_view piece);
 
 }  // namespace qs

@@ -36,7 +36,6 @@ class TextVariables : public CoreHost {
     CoreHost::SetUp();
     start();
     std::memset(qs::page_record, 0, sizeof qs::page_record);
-    qs::page_site_from_request = false;
     qs::site_value[0] = '\0';
     set_keyword("");
   }
@@ -159,7 +158,7 @@ TEST_F(TextVariables, RequestValuesAreEscaped) {
   EXPECT_EQ(value("ZQ_WURL"), "&lt;sCrIpT&gt;X&lt;/sCrIpT&gt;");
 
   set_search("<i>", "a'b", 3);
-  EXPECT_EQ(value("QS_WURLNEXT"), "/search?keyword=&lt;i&gt;&site=a&#39;b&index=3");
+  EXPECT_EQ(value("QS_WURLNEXT"), "/search?keyword=%3ci%3e&site=a%27b&index=3");
 
   put_text(qs::usage_record, 77, 11, "<u>");
   EXPECT_EQ(value("QS_USE_KEY"), "&lt;u&gt;");
@@ -167,10 +166,8 @@ TEST_F(TextVariables, RequestValuesAreEscaped) {
   // An unknown site that a NOSITE reply put into the page record.
   set_page_text(pagedat::site_url, "<x>");
   set_page_text(pagedat::file_name, "");
-  EXPECT_EQ(value("QS_WDOMAIN"), "<x>");
-  qs::page_site_from_request = true;
   EXPECT_EQ(value("QS_WDOMAIN"), "&lt;x&gt;");
-  EXPECT_EQ(value("QS_WFURL"), "http://&lt;x&gt;");
+  EXPECT_EQ(value("QS_WFURL"), "http://%3cx%3e");
 }
 
 TEST_F(TextVariables, EscapedValuesAreCutBeforeAnEntityNeverInside) {

@@ -1,16 +1,20 @@
 // Template set 1 of the shipped message file as a visitor gets it: a tiny
-// site with fixed file dates and a fixed index date, one ranked
-// search, the page compared byte for byte with golden/ranked_set1.html.
-// QS_UPDATE_GOLDEN=1 writes the page of this run as the new golden file.
+// site with fixed file dates and a fixed index date, one ranked search and
+// one keyword search (RANKED NO), each page compared byte for byte with its
+// golden file (golden/ranked_set1.html, golden/keyword_set1.html).
+// QS_UPDATE_GOLDEN=1 writes the pages of this run as the new golden files.
 #include <gtest/gtest.h>
 #include <sys/time.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <regex>
 #include <string>
+#include <vector>
 
 #include "platform/wghost/host_harness.h"
 
@@ -106,11 +110,35 @@ class RankedGolden : public testing::Test {
     ASSERT_EQ(std::system(index.c_str()), 0);
     // The page shows the keyword file's date as the time of indexing.
     set_file_time(host_dir / "QS_WWW" / "QS_WWWK.DAT", indexed_at);
-
     fs::current_path(host_dir);
+  }
+
+  // Starts host and module with option 122 (RANKED) set to `ranked`.
+  void start(const std::string& ranked) {
+    const std::string options = read_file(host_dir / "QS_WWW.MSG");
+    const std::string changed =
+        std::regex_replace(options, std::regex("(\\nRANKED \\{[^}]*?)\\w+\\}"), "$01" + ranked + "}");
+    ASSERT_NE(options.find("\nRANKED {"), std::string::npos) << "no RANKED option";
+    write_file(host_dir / "QS_WWW.MSG", changed);
     host_services_start();
     started = true;
     ASSERT_TRUE(host_load_module((std::string(QS_BIN_DIR) + "/QS_WWW.so").c_str(), "QS_WWW"));
+  }
+
+  // The body of the reply to `url`, checked against its golden file.
+  std::string page_against_golden(const char* url, const char* golden_name) {
+    const host_reply reply = host_handle_request(url, 101);
+    EXPECT_TRUE(reply.handled);
+    const std::size_t head_end = reply.bytes.find("\r\n\r\n");
+    EXPECT_NE(head_end, std::string::npos) << reply.bytes;
+    if (head_end == std::string::npos) return "";
+    const std::string page = reply.bytes.substr(head_end + 4);
+    // Every reference of the templates was known and put in.
+    EXPECT_EQ(page.find('\x01'), std::string::npos);
+    const fs::path golden = fs::path(QS_SOURCE_DIR) / "tests/module/golden" / golden_name;
+    if (std::getenv("QS_UPDATE_GOLDEN") != nullptr) write_file(golden, page);
+    EXPECT_EQ(page, read_file(golden)) << "QS_UPDATE_GOLDEN=1 rewrites " << golden;
+    return reply.bytes;
   }
 
   void TearDown() override {
@@ -125,19 +153,32 @@ class RankedGolden : public testing::Test {
 };
 
 TEST_F(RankedGolden, SetOnePageOfATwoWordSearch) {
-  const host_reply reply = host_handle_request(query, 101);
-  ASSERT_TRUE(reply.handled);
-  const std::size_t head_end = reply.bytes.find("\r\n\r\n");
-  ASSERT_NE(head_end, std::string::npos) << reply.bytes;
-  const std::string head = reply.bytes.substr(0, head_end);
+  start("YES");
+  const std::string reply = page_against_golden(query, "ranked_set1.html");
+  const std::string head = reply.substr(0, reply.find("\r\n\r\n"));
   EXPECT_NE(head.find("Content-Type: text/html; charset=utf-8"), std::string::npos) << head;
-  const std::string page = reply.bytes.substr(head_end + 4);
-  // Every reference of the templates was known and put in.
-  EXPECT_EQ(page.find('\x01'), std::string::npos);
+}
 
-  const fs::path golden = fs::path(QS_SOURCE_DIR) / "tests/module/golden/ranked_set1.html";
-  if (std::getenv("QS_UPDATE_GOLDEN") != nullptr) write_file(golden, page);
-  EXPECT_EQ(page, read_file(golden)) << "QS_UPDATE_GOLDEN=1 rewrites " << golden;
+// The keyword search fills set 1's hit lines from the page records: rank,
+// link and title of each hit, and a count line without a total.
+TEST_F(RankedGolden, SetOnePageOfAKeywordSearch) {
+  start("NO");
+  const std::string reply = page_against_golden("/WGScoutex.htm?KeyWord=modem", "keyword_set1.html");
+  static const std::regex hit_line(R"re(<li><span class="rank">(\d+)\.</span> <a class="title" href="([^"]+)">([^<]+)</a>)re");
+  std::vector<std::string> ranks, links, titles;
+  for (std::sregex_iterator it(reply.begin(), reply.end(), hit_line), end; it != end; ++it) {
+    ranks.push_back((*it)[1]);
+    links.push_back((*it)[2]);
+    titles.push_back((*it)[3]);
+  }
+  EXPECT_EQ(ranks, (std::vector<std::string>{"1", "2", "3", "4"}));
+  for (const char* page : {"index.htm", "guide/modems.htm", "notitle.htm", "cafe.htm"}) {
+    EXPECT_NE(std::find(links.begin(), links.end(), std::string("http://www.example.com/") + page), links.end()) << page;
+  }
+  for (const char* title : {"Choosing a modem \xe2\x80\x94 a guide", "www.example.com/notitle.htm"}) {
+    EXPECT_NE(std::find(titles.begin(), titles.end(), title), titles.end()) << title;
+  }
+  EXPECT_NE(reply.find("<span class=\"first\">1</span><span class=\"to\">-<span></span></span>"), std::string::npos);
 }
 
 }  // namespace

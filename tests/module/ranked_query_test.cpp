@@ -63,6 +63,8 @@ TEST(RankedQuery, Terms) {
       {"  pg_dump   9.6 e-mail ", {{{"pg_dump"}}, {{"9.6"}}, {{"e-mail"}}}},
       {"\xC3\xBC" "ber", {{{"\xC3\xBC" "ber"}}}},
       {"sel*", {{{"sel"}, true}}},
+      {"se* s* \xC3\xBC" "b* \xC3\xBC" "be*", {{{"se"}}, {{"s"}}, {{"\xC3\xBC" "b"}}, {{"\xC3\xBC" "be"}, true}}},
+      {"\"alter t*\" -ta*", {{{"alter", "t"}}, {{"ta"}, false, true}}},
       {"(sel*) [a] {b} 'c' \"d", {{{"sel"}, true}, {{"a"}}, {{"b"}}, {{"c"}}, {{"d"}}}},
       {"-vacuum full", {{{"vacuum"}, false, true}, {{"full"}}}},
       {"- x -", {{{"x"}}}},

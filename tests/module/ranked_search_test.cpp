@@ -271,6 +271,8 @@ TEST_F(Ranked, AMissingFullTextFileIsMadeEmptyAndFindsNothing) {
   EXPECT_NE(reply.nope.find("q=select hits=0"), std::string::npos) << reply.body;
 }
 
+// A keyword search without hits: the hit variables are empty, and it knows
+// no total.
 TEST_F(Ranked, NewVariablesOutsideRankedModeAreEmpty) {
   write_index({{site, "\\A.HTM", {"paging"}}});
   start_search({{11, "/docs/WGScoutex.htm"}});
@@ -279,13 +281,37 @@ TEST_F(Ranked, NewVariablesOutsideRankedModeAreEmpty) {
     const char* name;
     const char* value;
   } cases[] = {
-      {"QS_WQUERY", "&lt;b&gt;"}, {"QS_WHITS", "0"},     {"QS_WFIRST", "0"},     {"QS_WLAST", "0"},
+      {"QS_WQUERY", "&lt;b&gt;"}, {"QS_WHITS", ""},     {"QS_WFIRST", "0"},     {"QS_WLAST", "0"},
       {"QS_WRANK", "0"},          {"QS_WHTITLE", ""},    {"QS_WLINK", ""},       {"QS_WEXCERPT", ""},
       {"QS_WKSIZE", ""},          {"QS_WISODATE", ""},   {"QS_WACTION", "WGScoutex.htm"},
       {"QS_WSITEQ", ""},          {"QS_WPREVURL", ""},   {"QS_WNEXTURL", ""},    {"QS_WPREVLINK", ""},
       {"QS_WNEXTLINK", ""},
   };
   for (const auto& c : cases) EXPECT_STREQ(expand_text_variables(ref(c.name).c_str()), c.value) << c.name;
+}
+
+// The keyword search's places run on over its pages, the last one known
+// once a hit is listed, and its next-page link is the stored search's.
+TEST_F(Ranked, KeywordSearchGivesPlacesAndTheStoredNextLink) {
+  std::vector<indexed_page> pages;
+  for (int i = 0; i < 7; ++i) pages.push_back({site, "\\P" + std::to_string(i) + ".HTM", {"paging"}});
+  write_index(pages);
+  start_search({{12, "5"},
+                {52, "<hdr " + ref("QS_WFIRST") + "-" + ref("QS_WLAST") + "|" + ref("QS_WHITS") + ">\n"},
+                {62, "[" + ref("QS_WRANK") + ":" + ref("QS_WLAST") + "]\n"},
+                {102, "<next " + ref("QS_WNEXTLINK") + ">\n"},
+                {92, "<home " + ref("QS_WNEXTLINK") + ">\n"}});
+  const search_reply first = get("/search?KeyWord=paging");
+  EXPECT_NE(first.body.find("<hdr 1-|>"), std::string::npos) << first.body;
+  EXPECT_EQ(first.hits, (strings{"1:1", "2:2", "3:3", "4:4", "5:5"}));
+  EXPECT_NE(first.body.find("<next <a class=\"next\" rel=\"next\" href=\"/search?keyword=paging&site=&index=2\">"
+                            "Next &raquo;</a>>"),
+            std::string::npos)
+      << first.body;
+  const search_reply second = get("/search?KeyWord=paging&Index=2");
+  EXPECT_NE(second.body.find("<hdr 6-|>"), std::string::npos) << second.body;
+  EXPECT_EQ(second.hits, (strings{"6:6", "7:7"}));
+  EXPECT_NE(second.body.find("<home >"), std::string::npos) << second.body;
 }
 
 // RANKED NO in the file answers as a file without it, to the byte (bar the

@@ -28,6 +28,12 @@ void set_option_value(const std::filesystem::path& message_file, const std::stri
   std::ofstream(message_file, std::ios::binary | std::ios::trunc) << changed;
 }
 
+// The start of a shell command run in the host directory with its drives.
+std::string host_environment(const std::filesystem::path& drive_c) {
+  const std::string host_dir = (drive_c / "WGSERV").string();
+  return "cd '" + host_dir + "' && DOS_DRIVES='C=" + drive_c.string() + "' MCVPATH='" + host_dir + "' ";
+}
+
 }  // namespace
 
 bool lay_out_host(const std::filesystem::path& drive_c, bool ranked, std::string& error) {
@@ -43,15 +49,17 @@ bool lay_out_host(const std::filesystem::path& drive_c, bool ranked, std::string
   for (const char* file : {"QS_WWWK.DAT", "QS_WWWP.DAT", "QS_WWWD.DAT", "QS_WWWF.DAT"}) {
     std::filesystem::remove(host_dir / "QS_WWW" / file);
   }
-  const std::string environment = "cd '" + host_dir.string() + "' && DOS_DRIVES='C=" + drive_c.string() +
-                                  "' MCVPATH='" + host_dir.string() + "' ";
-  const std::string bin = std::string("'") + QS_BIN_DIR;
-  if (std::system((environment + bin + "/msgcomp' QS_WWW.MSG >/dev/null").c_str()) != 0) {
+  if (std::system((host_environment(drive_c) + "'" + QS_BIN_DIR + "/msgcomp' QS_WWW.MSG >/dev/null").c_str()) != 0) {
     return error = "msgcomp failed", false;
   }
-  const std::string indexer = bin + "/indexer' 'C:\\WGSERV\\WWW' www.example.com </dev/null >/dev/null";
-  if (std::system((environment + indexer).c_str()) != 0) return error = "indexer failed", false;
+  if (!run_indexer(drive_c)) return error = "indexer failed", false;
   return true;
+}
+
+bool run_indexer(const std::filesystem::path& drive_c) {
+  const std::string indexer =
+      std::string("'") + QS_BIN_DIR + "/indexer' 'C:\\WGSERV\\WWW' www.example.com </dev/null >/dev/null";
+  return std::system((host_environment(drive_c) + indexer).c_str()) == 0;
 }
 
 bool running_host::start(std::string& error) {

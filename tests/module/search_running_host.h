@@ -16,6 +16,10 @@
 // False, with the reason in `error`, when a step failed.
 bool lay_out_host(const std::filesystem::path& drive_c, bool ranked, std::string& error);
 
+// Runs the indexer over the host's site (C:\WGSERV\WWW) again; false when
+// it failed.
+bool run_indexer(const std::filesystem::path& drive_c);
+
 struct running_host {
   std::filesystem::path drive_c;
   pid_t pid = -1;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <regex>
 #include <string>
 
 #include "module/page_writer.h"
@@ -30,6 +31,17 @@ TEST_F(StartPage, MarkersAreFilledAndTheFooterAdded) {
                               "</html>" + std::string(1, '\0'))
         << url;
   }
+}
+
+TEST_F(StartPage, LastSearchSaysNoneBeforeTheFirstAndThenItsEscapedWord) {
+  write_index({{"www.example.com", "\\A.HTM", {"<b>xy"}}});
+  write_file(root / "WWW" / "START.HTM", "<p>[%%QS_USE_LAST%%]</p>");
+  start_search();
+  EXPECT_EQ(get("/start.htm").body, "<p>no searches yet</p>" + std::string(1, '\0'));
+  get("/search?KeyWord=%3Cb%3Exy");
+  const std::string shown = get("/start.htm").body;
+  static const std::regex last(R"(<p>&lt;b&gt;xy on \d\d-[A-Z]{3}-\d\d at \d\d:\d\d:\d\d</p>)");
+  EXPECT_TRUE(std::regex_search(shown, last)) << shown;
 }
 
 TEST_F(StartPage, PagesOfTheBufferSizeOrMoreAreLeftAlone) {

@@ -1,0 +1,62 @@
+#include "module/index_figures.h"
+
+#include <cstdint>
+#include <string>
+
+#include "host/dos_clock.h"
+#include "host/dos_find.h"
+#include "index/keyed_file.h"
+#include "module/state.h"
+
+namespace qs {
+
+namespace {
+
+// What the keyword file's directory entry says; the indexer's last commit
+// and close change it.
+struct entry_stamp {
+  std::uint16_t date = 0;
+  std::uint16_t time = 0;
+  std::uint32_t size = 0;
+  bool operator==(const entry_stamp&) const = default;
+};
+
+entry_stamp last_seen;
+
+bool find_stamp(entry_stamp& stamp) {
+  const std::string path = std::string(index_directory) + "\\QS_WWWK.DAT";
+  FileFind found;
+  if (!find_file(found, path.c_str(), 0)) return false;
+  stamp = {found.date, found.time, found.size};
+  return true;
+}
+
+std::uint32_t records_in(keyed_file* file) {
+  select_keyed_file(file);
+  const std::uint32_t count = count_records();
+  reselect_keyed_file();
+  return count;
+}
+
+}  // namespace
+
+void read_index_figures(bool keyword_file_created) {
+  const bool found = find_stamp(last_seen);
+  if (found && !keyword_file_created) {
+    index_date = last_seen.date;
+    index_time = last_seen.time;
+  } else {
+    index_date = clock_date();
+    index_time = clock_time();
+  }
+  keyword_count = records_in(keyword_file);
+  page_count = records_in(page_file);
+}
+
+void refresh_index_figures() {
+  entry_stamp now;
+  if (keyword_file == nullptr || !find_stamp(now) || now == last_seen) return;
+  read_index_figures(false);
+}
+
+}  // namespace qs
