@@ -494,6 +494,18 @@ TEST_F(Http, HostileClientsDoNotStopVisitors) {
     ASSERT_EQ(body_of(get(host.port(), "/hook/plain")), "<p>plain reply</p>") << i;
     if (i < 150) send_all(attackers[i], "s");  // still trickling
   }
+  // 200 ordinary clients at once, far more than the 32 channels: every one is answered.
+  std::vector<int> visitors;
+  for (int i = 0; i < 200; ++i) {
+    visitors.push_back(connect_to(host.port()));
+    send_all(visitors.back(), "GET /hook/plain HTTP/1.1\r\nHost: t\r\nConnection: close\r\n\r\n");
+  }
+  int answered = 0;
+  for (const int fd : visitors) {
+    if (body_of(receive(fd)) == "<p>plain reply</p>") ++answered;
+    close(fd);
+  }
+  EXPECT_EQ(answered, 200);
 
   const struct {
     std::string request;
