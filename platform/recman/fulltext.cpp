@@ -21,37 +21,40 @@ namespace status = recman_status;
 // Marks a database as a full-text file of this layout; any other file
 // (a keyed file included) is refused at open.
 inline constexpr int fulltext_application_id = 0x51535746;  // "QSWF"
-inline constexpr int fulltext_format_version = 1;
+inline constexpr int fulltext_format_version = 2;
 inline constexpr int writer_cache_kb = 8192;
 // A search reads the doclists of its words and the rows of its hits: with
 // the keyed files' 1 MB the judged queries in turn kept re-reading the
 // same pages (bench/search.md), so a reader's cache holds a good part of
 // the file.
 inline constexpr int reader_cache_kb = 4096;
-// The lead column's length: an excerpt costs about 12 us per KB of it and
-// page (4 KB: 0.5 ms for ten hits), so it holds what an excerpt near a
-// page's start needs.
+// The lead's length: an excerpt costs about 12 us per KB of it and page
+// (4 KB: 0.5 ms for ten hits), so it holds what an excerpt near a page's
+// start needs.
 inline constexpr std::size_t lead_bytes = 2048;
 
-// The site is stored, not indexed. The lead comes before the body, so that
-// reading it for an excerpt does not read through a large body first. No
-// prefix indexes: those of 2 and 3 characters took 45% of the file's
-// building time and 5 MB of 19 over the PostgreSQL manual, for prefixes of
-// two and three letters only (a two-letter prefix: 1.4 ms with them, 6 ms
-// without).
+// The site is stored, not indexed. The lead has a table of its own: the
+// engine cuts an excerpt by going through every match of the row, in every
+// column, so a lead beside a large body cost up to 0.2 ms a hit for
+// frequent words. No prefix indexes: those of 2 and 3 characters took 45%
+// of the file's building time and 5 MB of 19 over the PostgreSQL manual,
+// for prefixes of two and three letters only.
 inline constexpr const char* tables_sql =
-    "CREATE VIRTUAL TABLE pages USING fts5(title, url, lead, body, site UNINDEXED, "
+    "CREATE VIRTUAL TABLE pages USING fts5(title, url, body, site UNINDEXED, "
     "tokenize = 'unicode61 remove_diacritics 2');"
-    "CREATE VIRTUAL TABLE titles USING fts5(title, url, tokenize = 'unicode61 remove_diacritics 2');";
+    "CREATE VIRTUAL TABLE titles USING fts5(title, url, tokenize = 'unicode61 remove_diacritics 2');"
+    "CREATE VIRTUAL TABLE leads USING fts5(lead, tokenize = 'unicode61 remove_diacritics 2');";
 
 }  // namespace
 
 void fulltext_statements_release::operator()(fulltext_statements* statements) const {
   for (sqlite3_stmt* statement :
-       {statements->add_page, statements->add_title, statements->remove_page, statements->remove_title,
-        statements->has, statements->remove_pages_above, statements->remove_titles_above,
-        statements->remove_all_pages, statements->remove_all_titles, statements->matches,
-        statements->matches_by_site, statements->title_scores, statements->excerpt})
+       {statements->add_page, statements->add_title, statements->add_lead, statements->remove_page,
+        statements->remove_title, statements->remove_lead, statements->has, statements->remove_pages_above,
+        statements->remove_titles_above, statements->remove_leads_above, statements->remove_all_pages,
+        statements->remove_all_titles, statements->remove_all_leads, statements->matches,
+        statements->matches_by_site, statements->title_scores, statements->excerpt, statements->title,
+        statements->lead})
     sqlite3_finalize(statement);
   if (statements->tokenizer != nullptr) statements->tokenizer_methods.xDelete(statements->tokenizer);
   delete statements;
@@ -113,15 +116,19 @@ void load_tokenizer(keyed_file& file, fulltext_statements& statements) {
 void prepare_fulltext(keyed_file& file) {
   file.fulltext.reset(new fulltext_statements);
   fulltext_statements& statements = *file.fulltext;
-  statements.add_page = prepare(file, "INSERT INTO pages(rowid, title, url, lead, body, site) VALUES(?1, ?2, ?3, ?4, ?5, ?6)");
+  statements.add_page = prepare(file, "INSERT INTO pages(rowid, title, url, body, site) VALUES(?1, ?2, ?3, ?4, ?5)");
   statements.add_title = prepare(file, "INSERT INTO titles(rowid, title, url) VALUES(?1, ?2, ?3)");
+  statements.add_lead = prepare(file, "INSERT INTO leads(rowid, lead) VALUES(?1, ?2)");
   statements.remove_page = prepare(file, "DELETE FROM pages WHERE rowid = ?1");
   statements.remove_title = prepare(file, "DELETE FROM titles WHERE rowid = ?1");
+  statements.remove_lead = prepare(file, "DELETE FROM leads WHERE rowid = ?1");
   statements.has = prepare(file, "SELECT 1 FROM pages WHERE rowid = ?1");
   statements.remove_pages_above = prepare(file, "DELETE FROM pages WHERE rowid > ?1");
   statements.remove_titles_above = prepare(file, "DELETE FROM titles WHERE rowid > ?1");
+  statements.remove_leads_above = prepare(file, "DELETE FROM leads WHERE rowid > ?1");
   statements.remove_all_pages = prepare(file, "DELETE FROM pages");
   statements.remove_all_titles = prepare(file, "DELETE FROM titles");
+  statements.remove_all_leads = prepare(file, "DELETE FROM leads");
   prepare_search_statements(file, statements);
   load_tokenizer(file, statements);
 }
@@ -139,10 +146,10 @@ std::string_view lead_of(std::string_view body) {
   return body.substr(0, end);
 }
 
-// Removes the page's row from both tables, as one write.
+// Removes the page's row from every table, as one write.
 void remove_entry(keyed_file& file, fulltext_statements& statements, std::uint32_t page_number,
                   const char* operation) {
-  for (sqlite3_stmt* statement : {statements.remove_page, statements.remove_title}) {
+  for (sqlite3_stmt* statement : {statements.remove_page, statements.remove_title, statements.remove_lead}) {
     sqlite3_bind_int64(statement, 1, page_number);
     run_to_end(file, statement, operation);
   }
@@ -187,14 +194,17 @@ void fulltext_add_page(keyed_file* file, const fulltext_page& page) {
   sqlite3_bind_int64(add, 1, page.page_number);
   bind_text(add, 2, page.title);
   bind_text(add, 3, page.url_words);
-  bind_text(add, 4, lead_of(page.body));
-  bind_text(add, 5, page.body);
-  sqlite3_bind_int64(add, 6, page.site_number);
+  bind_text(add, 4, page.body);
+  sqlite3_bind_int64(add, 5, page.site_number);
   run_to_end(*file, add, "INSERT");
   add = statements.add_title;
   sqlite3_bind_int64(add, 1, page.page_number);
   bind_text(add, 2, page.title);
   bind_text(add, 3, page.url_words);
+  run_to_end(*file, add, "INSERT");
+  add = statements.add_lead;
+  sqlite3_bind_int64(add, 1, page.page_number);
+  bind_text(add, 2, lead_of(page.body));
   run_to_end(*file, add, "INSERT");
 }
 
@@ -219,11 +229,13 @@ void fulltext_remove_pages_above(keyed_file* file, std::optional<std::uint32_t> 
   fulltext_statements& statements = statements_of(file, "DELETE");
   begin_writing(*file, "DELETE");
   if (!highest) {
-    run_to_end(*file, statements.remove_all_pages, "DELETE");
-    run_to_end(*file, statements.remove_all_titles, "DELETE");
+    for (sqlite3_stmt* statement :
+         {statements.remove_all_pages, statements.remove_all_titles, statements.remove_all_leads})
+      run_to_end(*file, statement, "DELETE");
     return;
   }
-  for (sqlite3_stmt* statement : {statements.remove_pages_above, statements.remove_titles_above}) {
+  for (sqlite3_stmt* statement :
+       {statements.remove_pages_above, statements.remove_titles_above, statements.remove_leads_above}) {
     sqlite3_bind_int64(statement, 1, *highest);
     run_to_end(*file, statement, "DELETE");
   }

@@ -47,6 +47,6 @@ match_expressions match_expressions_of(const fulltext_query& query, const fullte
   if (included.empty()) return expressions;
   expressions.pages = joined_by(included, " AND ");
   if (!excluded.empty()) expressions.pages += " NOT " + joined_by(excluded, " OR ");
-  expressions.titles = joined_by(included, " OR ");
+  expressions.any_term = joined_by(included, " OR ");
   return expressions;
 }

@@ -18,8 +18,9 @@ struct match_expressions {
   // after NOT. Empty when no included term is left once the words that give
   // no token are dropped: such a query matches nothing.
   std::string pages;
-  // Which titles and URLs score: any of the included terms.
-  std::string titles;
+  // Any of the included terms: what scores titles and URLs and is marked
+  // in excerpts.
+  std::string any_term;
 };
 
 match_expressions match_expressions_of(const fulltext_query& query, const fulltext_tokenizer& tokens);

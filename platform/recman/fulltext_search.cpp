@@ -21,8 +21,8 @@ namespace {
 
 inline constexpr int excerpt_tokens = 24;
 
-// Columns of pages: title, url, lead, body; the body alone scores here.
-inline constexpr const char* body_score = "bm25(pages, 0.0, 0.0, 0.0, 1.0)";
+// Columns of pages: title, url, body; the body alone scores here.
+inline constexpr const char* body_score = "bm25(pages, 0.0, 0.0, 1.0)";
 // Columns of titles: title, url.
 inline constexpr const char* title_score = "bm25(titles, 1.0, 1.0)";
 
@@ -93,19 +93,39 @@ std::string column_text(sqlite3_stmt* statement, int index) {
   return text ? std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(statement, index))) : std::string();
 }
 
-fulltext_hit hit_of(keyed_file& file, const std::string& match, std::uint32_t page_number) {
-  sqlite3_stmt* statement = file.fulltext->excerpt;
-  bind_text(statement, 1, match);
-  sqlite3_bind_int64(statement, 2, page_number);
-  fulltext_hit hit{page_number, {}, {}};
+// Steps a statement that gives one row or none; the row's first column.
+std::string single_text(keyed_file& file, sqlite3_stmt* statement) {
+  std::string text;
   int result = sqlite3_step(statement);
-  if (result == SQLITE_ROW) {
-    hit.title = column_text(statement, 0);
-    hit.excerpt = column_text(statement, 1);
-  }
+  if (result == SQLITE_ROW) text = column_text(statement, 0);
   sqlite3_reset(statement);
   sqlite3_clear_bindings(statement);
   if (result != SQLITE_ROW && result != SQLITE_DONE) keyed_engine_fatal("QUERY", result, file.db, file.path);
+  return text;
+}
+
+// The lead's first words, as an excerpt of a page whose lead holds none of
+// the query's words.
+std::string lead_start(const std::string& lead) {
+  std::size_t end = 0;
+  for (int words = 0; words < excerpt_tokens && end != std::string::npos; ++words) end = lead.find(' ', end + 1);
+  return end == std::string::npos ? lead : lead.substr(0, end) + "...";
+}
+
+// A hit's title and excerpt; any of the query's words (any_match) marks the
+// excerpt.
+fulltext_hit hit_of(keyed_file& file, const std::string& any_match, std::uint32_t page_number) {
+  fulltext_statements& statements = *file.fulltext;
+  fulltext_hit hit{page_number, {}, {}};
+  sqlite3_bind_int64(statements.title, 1, page_number);
+  hit.title = single_text(file, statements.title);
+  bind_text(statements.excerpt, 1, any_match);
+  sqlite3_bind_int64(statements.excerpt, 2, page_number);
+  hit.excerpt = single_text(file, statements.excerpt);
+  if (hit.excerpt.empty()) {
+    sqlite3_bind_int64(statements.lead, 1, page_number);
+    hit.excerpt = lead_start(single_text(file, statements.lead));
+  }
   return hit;
 }
 
@@ -116,9 +136,11 @@ void prepare_search_statements(keyed_file& file, fulltext_statements& statements
   statements.matches_by_site = prepare(file, matches_sql(true));
   statements.title_scores =
       prepare(file, std::string("SELECT rowid, ") + title_score + " FROM titles WHERE titles MATCH ?1 ORDER BY rowid");
-  statements.excerpt = prepare(file, "SELECT title, snippet(pages, " + std::to_string(lead_column) +
-                                         ", x'02', x'03', '...', " + std::to_string(excerpt_tokens) +
-                                         ") FROM pages WHERE pages MATCH ?1 AND rowid = ?2");
+  statements.excerpt = prepare(file, "SELECT snippet(leads, 0, x'02', x'03', '...', " +
+                                         std::to_string(excerpt_tokens) +
+                                         ") FROM leads WHERE leads MATCH ?1 AND rowid = ?2");
+  statements.title = prepare(file, "SELECT title FROM titles WHERE rowid = ?1");
+  statements.lead = prepare(file, "SELECT lead FROM leads WHERE rowid = ?1");
 }
 
 fulltext_result fulltext_search(keyed_file* file, const fulltext_query& query, std::uint32_t offset,
@@ -136,10 +158,10 @@ fulltext_result fulltext_search(keyed_file* file, const fulltext_query& query, s
   result.total = static_cast<std::uint32_t>(pages.size());
   std::size_t end = std::min<std::size_t>(pages.size(), std::size_t{offset} + limit);
   if (offset < end) {
-    add_title_scores(*file, match.titles, pages);
+    add_title_scores(*file, match.any_term, pages);
     std::partial_sort(pages.begin(), pages.begin() + static_cast<std::ptrdiff_t>(end), pages.end(), ranks_before);
     for (std::size_t place = offset; place < end; ++place)
-      result.hits.push_back(hit_of(*file, match.pages, pages[place].page_number));
+      result.hits.push_back(hit_of(*file, match.any_term, pages[place].page_number));
   }
   if (own_snapshot) close_snapshot(*file);
   return result;

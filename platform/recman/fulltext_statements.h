@@ -2,10 +2,11 @@
 // keeps prepared. fulltext.cpp makes the file and changes its entries,
 // fulltext_search.cpp ranks and cuts excerpts.
 //
-// Table pages holds each page's title, URL words, excerpt lead and body
-// (rowid: the page number; site: stored, not indexed): it decides which
-// pages match and scores the body. Table titles holds the title and URL
-// words again and scores them on their own. The engine's bm25 adds up the
+// Table pages holds each page's title, URL words and body (rowid: the page
+// number; site: stored, not indexed): it decides which pages match and
+// scores the body. Table titles holds the title and URL words again and
+// scores them on their own; table leads holds the body's start, which the
+// excerpts are cut from. The engine's bm25 adds up the
 // weighted counts of all columns before its saturation and divides by the
 // whole row's length, so in one table a title weighs next to nothing on a
 // long page; scored apart, an exact title ranks the page where a reader
@@ -18,23 +19,27 @@
 
 #include "platform/recman/keyed_file_handle.h"
 
-inline constexpr int lead_column = 2;  // in pages: title, url, lead, body, site
-
 struct fulltext_statements {
   sqlite3_stmt* add_page = nullptr;
   sqlite3_stmt* add_title = nullptr;
+  sqlite3_stmt* add_lead = nullptr;
   sqlite3_stmt* remove_page = nullptr;
   sqlite3_stmt* remove_title = nullptr;
+  sqlite3_stmt* remove_lead = nullptr;
   sqlite3_stmt* has = nullptr;
   sqlite3_stmt* remove_pages_above = nullptr;
   sqlite3_stmt* remove_titles_above = nullptr;
+  sqlite3_stmt* remove_leads_above = nullptr;
   sqlite3_stmt* remove_all_pages = nullptr;
   sqlite3_stmt* remove_all_titles = nullptr;
+  sqlite3_stmt* remove_all_leads = nullptr;
   // fulltext_search.cpp's
   sqlite3_stmt* matches = nullptr;
   sqlite3_stmt* matches_by_site = nullptr;
   sqlite3_stmt* title_scores = nullptr;
-  sqlite3_stmt* excerpt = nullptr;
+  sqlite3_stmt* excerpt = nullptr;  // the lead cut around any matched term
+  sqlite3_stmt* title = nullptr;
+  sqlite3_stmt* lead = nullptr;  // the lead as it is, where no term is in it
   // The engine's own tokenizer, so query words are cut as the text was.
   fts5_tokenizer tokenizer_methods{};
   Fts5Tokenizer* tokenizer = nullptr;
