@@ -238,6 +238,10 @@ bool fetch(keyed_file& file, std::int64_t position, std::vector<std::uint8_t>& d
   }
   sqlite3_reset(file.read);
   if (!found && result != SQLITE_DONE) keyed_engine_fatal(operation, result, file.db, file.path);
+  // The keys are read from the record: one shorter than the file's record
+  // length (a damaged file) must not be read past its end.
+  if (found && data.size() < static_cast<std::size_t>(file.spec.record_length))
+    keyed_fatal(operation, status::record_length_error, file.path);
   return found;
 }
 

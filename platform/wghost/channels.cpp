@@ -54,8 +54,6 @@ void setup_channels(int count) {
   channel_scratch = scratch_records.data();
 }
 
-int channel_count() { return static_cast<int>(outputs.size()); }
-
 int take_free_channel() {
   for (std::size_t channel = 0; channel < outputs.size(); ++channel) {
     if (!outputs[channel].busy) {

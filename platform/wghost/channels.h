@@ -10,7 +10,6 @@
 // Makes count channels (at least 1), all free, none current. Closes any
 // stream a channel still held.
 void setup_channels(int count);
-int channel_count();
 
 // A free channel, marked busy; none (-1) when every channel is busy.
 int take_free_channel();

@@ -116,6 +116,21 @@ TEST(KeyedFatal, FailuresEndTheProgramWithTheirText) {
          insert_record(make_keydat(5, "APPLE", 2).data());
        },
        "BTRIEVE INSERT ERROR 5", true, "  SQLite 2067 SQLITE_CONSTRAINT: UNIQUE constraint failed: records."},
+      {"record of a damaged file shorter than its keys",
+       [](const std::string& path) {
+         close_keyed_file(new_keyword_file(path));
+         keyed_file* file = open_keyed_file(path.c_str(), keydat::size);
+         insert_record(make_keydat(5, "apple", 1).data());
+         close_keyed_file(file);
+         sqlite3* db = nullptr;
+         sqlite3_open(path.c_str(), &db);
+         sqlite3_exec(db, "UPDATE records SET data = x'0500'", nullptr, nullptr, nullptr);
+         sqlite3_close(db);
+         open_keyed_file(path.c_str(), keydat::size);
+         KeyDat record{};
+         read_at_position(record.data(), 1, keydat::key_page);
+       },
+       "BTRIEVE GET-ABSOLUTE ERROR 22", true},
       {"record longer than the caller's buffers",
        [](const std::string& path) {
          std::vector<std::uint8_t> spec = generic_spec();
