@@ -97,15 +97,20 @@ class RunningHost {
 };
 
 // receive_buffer > 0: that small a receive buffer, so a client that does
-// not read soon stops the host's sending.
-int connect_to(int port, int receive_buffer = 0) {
+// not read soon stops the host's sending. source: the client's own loopback
+// address, when not 127.0.0.1.
+int connect_to(int port, int receive_buffer = 0, const char* source = nullptr) {
   const int fd = socket(AF_INET, SOCK_STREAM, 0);
   if (receive_buffer > 0) setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receive_buffer, sizeof receive_buffer);
+  sockaddr_in local{};
+  local.sin_family = AF_INET;
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_port = htons(static_cast<std::uint16_t>(port));
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+  if ((source != nullptr && (inet_pton(AF_INET, source, &local.sin_addr) != 1 ||
+                             bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0)) ||
+      connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
     close(fd);
     return -1;
   }
@@ -113,25 +118,7 @@ int connect_to(int port, int receive_buffer = 0) {
 }
 
 // A connection to the host from another loopback address than 127.0.0.1.
-int connect_from(const char* source, int port) {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in local{};
-  local.sin_family = AF_INET;
-  inet_pton(AF_INET, source, &local.sin_addr);
-  if (bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) {
-    close(fd);
-    return -1;
-  }
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<std::uint16_t>(port));
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-    close(fd);
-    return -1;
-  }
-  return fd;
-}
+int connect_from(const char* source, int port) { return connect_to(port, 0, source); }
 
 void send_all(int fd, const std::string& bytes) {
   std::size_t sent = 0;
