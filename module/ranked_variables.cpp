@@ -12,6 +12,7 @@
 #include "module/ranked_state.h"
 #include "module/state.h"
 #include "module/text_variables.h"
+#include "module/text_variables.h"
 #include "module/url_encoding.h"
 
 namespace qs {
@@ -92,7 +93,7 @@ std::string previous_url() {
 std::string next_url() { return has_next_page() ? page_url(ranked.offset + page_size()) : ""; }
 
 std::string alternated(std::string text) {
-  for (std::size_t i = 0; i < text.size(); ++i) text[i] = i % 2 == 0 ? upper_char(text[i]) : lower_char(text[i]);
+  alternate_case(text.data());
   return text;
 }
 

@@ -84,11 +84,6 @@ char* decimal_text(std::uint32_t number) { return ring_format("%s", long_text(nu
 char* date_value(std::uint16_t date) { return ring_format("%s", date_text(date).c_str()); }
 char* time_value(std::uint16_t time) { return ring_format("%s", time_text(time).c_str()); }
 
-char* alternate_case(char* text) {
-  for (std::size_t i = 0; text[i] != '\0'; ++i) text[i] = i % 2 == 0 ? upper_char(text[i]) : lower_char(text[i]);
-  return text;
-}
-
 // The excerpt may fill all 320 bytes without a terminator, more than a
 // ring buffer holds, escaped or not.
 char excerpt_text[pagedat::excerpt_width + 1];
@@ -304,6 +299,11 @@ const char* last_search() {
 }
 
 }  // namespace
+
+char* alternate_case(char* text) {
+  for (std::size_t i = 0; text[i] != '\0'; ++i) text[i] = i % 2 == 0 ? upper_char(text[i]) : lower_char(text[i]);
+  return text;
+}
 
 void register_text_variables() {
   for (int i = 0; i < text_variable_count; ++i) add_text_variable(names[i], routines[i]);

@@ -27,6 +27,11 @@ inline constexpr int text_variable_count = 62;
 // or "no searches yet" before the first result page was counted.
 void register_text_variables();
 
+// Converts text in place from its first character: the 1st, 3rd, 5th ...
+// character to upper case, the others to lower case (the ZQ_W twins' form);
+// returns text.
+char* alternate_case(char* text);
+
 // Name and routine of variable i (0..61) in registration order.
 const char* text_variable_name(int i);
 ::text_variable_routine text_variable(int i);
