@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "common/path_forms.h"
 #include "host/text.h"
 #include "host/web.h"
 #include "index/byte_fields.h"
@@ -50,7 +51,7 @@ std::string record_text(int offset, int width) { return std::string(get_text(pag
 std::string hit_address() {
   std::string link = "http://" + record_text(pagedat::site_url, pagedat::text_width) +
                      record_text(pagedat::file_name, pagedat::text_width);
-  for (char& c : link) c = c == '\\' ? '/' : lower_char(c);
+  to_url_form(link.data());
   return link;
 }
 
