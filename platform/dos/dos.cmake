@@ -1,5 +1,5 @@
 # Drives, paths, directory search, clock, packed dates, files and the fatal stop.
-target_sources(dos PRIVATE
+add_library(dos STATIC
   ${CMAKE_CURRENT_LIST_DIR}/clock.cpp
   ${CMAKE_CURRENT_LIST_DIR}/dos_date.cpp
   ${CMAKE_CURRENT_LIST_DIR}/fatal.cpp
@@ -7,3 +7,4 @@ target_sources(dos PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/find.cpp
   ${CMAKE_CURRENT_LIST_DIR}/paths.cpp
   ${CMAKE_CURRENT_LIST_DIR}/real_paths.cpp)
+qs_sees(dos platform)

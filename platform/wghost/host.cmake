@@ -19,10 +19,12 @@ add_library(wghost_services SHARED
 # what the host itself does not); their own mentions of one another follow
 # later on the line and add nothing twice.
 target_link_libraries(wghost_services PRIVATE
-  -Wl,--whole-archive recman dos options host_text -Wl,--no-whole-archive qs_index
+  -Wl,--whole-archive recman console dos options host_text -Wl,--no-whole-archive qs_index
   ${CMAKE_DL_LIBS})
+qs_sees(wghost_services platform)
 
 add_executable(wghost ${CMAKE_CURRENT_LIST_DIR}/wghost.cpp)
 target_link_libraries(wghost PRIVATE wghost_services qs_common)
+qs_sees(wghost platform)
 # Modules beside wghost find the services library beside them too.
 set_target_properties(wghost PROPERTIES BUILD_RPATH "$ORIGIN" INSTALL_RPATH "$ORIGIN")

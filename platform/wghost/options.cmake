@@ -9,6 +9,8 @@ add_library(options STATIC
   ${CMAKE_CURRENT_LIST_DIR}/message_compile.cpp
   ${CMAKE_CURRENT_LIST_DIR}/message_edit.cpp)
 target_link_libraries(options PUBLIC dos host_text)
+qs_sees(options platform)
 
 add_executable(msgcomp ${CMAKE_CURRENT_LIST_DIR}/msgcomp.cpp)
 target_link_libraries(msgcomp PRIVATE options qs_common)
+qs_sees(msgcomp platform)
