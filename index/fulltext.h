@@ -77,8 +77,8 @@ void fulltext_remove_pages_above(keyed_file* file, std::optional<std::uint32_t> 
 struct fulltext_term {
   std::vector<std::string> words;  // UTF-8, as the visitor typed them
   // The last word also matches longer words it begins. A short prefix makes
-  // the engine visit every word it begins: over the 1,169 pages of the
-  // PostgreSQL manual one letter takes about 35 ms, two 6 ms, three 0.7 ms.
+  // the engine visit every word it begins, so the shorter, the slower
+  // (bench/index.md).
   bool prefix = false;
   bool excluded = false;           // pages holding the term are left out
 };

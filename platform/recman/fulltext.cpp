@@ -1,8 +1,8 @@
 // The full-text file on SQLite FTS5 (its tables: fulltext_statements.h):
 // making and opening the file, adding and removing entries. The engine's
 // unicode61 words fold case and diacritics. Excerpts are cut from a lead
-// column that holds only the first 2 KB of the body: an excerpt over a whole
-// large body costs up to a few milliseconds a page.
+// column that holds only the start of the body: an excerpt over a whole
+// large body costs time by its length.
 #include "index/fulltext.h"
 
 #include <cctype>
@@ -24,21 +24,19 @@ inline constexpr int fulltext_application_id = 0x51535746;  // "QSWF"
 inline constexpr int fulltext_format_version = 2;
 inline constexpr int writer_cache_kb = 8192;
 // A search reads the doclists of its words and the rows of its hits: with
-// the keyed files' 1 MB the judged queries in turn kept re-reading the
-// same pages (bench/search.md), so a reader's cache holds a good part of
+// the keyed files' smaller cache the judged queries in turn kept re-reading
+// the same pages (bench/search.md), so a reader's cache holds a good part of
 // the file.
 inline constexpr int reader_cache_kb = 4096;
-// The lead's length: an excerpt costs about 12 us per KB of it and page
-// (4 KB: 0.5 ms for ten hits), so it holds what an excerpt near a page's
-// start needs.
+// The lead's length: an excerpt costs time by the length of the text it is
+// cut from, so the lead holds only what an excerpt near a page's start needs.
 inline constexpr std::size_t lead_bytes = 2048;
 
 // The site is stored, not indexed. The lead has a table of its own: the
 // engine cuts an excerpt by going through every match of the row, in every
-// column, so a lead beside a large body cost up to 0.2 ms a hit for
-// frequent words. No prefix indexes: those of 2 and 3 characters took 45%
-// of the file's building time and 5 MB of 19 over the PostgreSQL manual,
-// for prefixes of two and three letters only.
+// column, so a lead beside a large body was slow for frequent words. No
+// prefix indexes: they took a large share of the file's building time and
+// size for prefixes of two and three letters only (bench/index.md).
 inline constexpr const char* tables_sql =
     "CREATE VIRTUAL TABLE pages USING fts5(title, url, body, site UNINDEXED, "
     "tokenize = 'unicode61 remove_diacritics 2');"
