@@ -1,17 +1,18 @@
-// Case-blind text helpers of the host library.
+// Case-blind and blank-trimming text helpers of the host library.
 //
 // Every comparison here folds the ASCII letters A-Z and a-z only; bytes
 // 0x80-0xFF, digits and punctuation compare as they are, so the helpers give
 // the same answer whatever code page a text is in. Texts are zero-terminated
-// (const char*); none of the calls keeps a pointer or allocates, and all are
-// safe from any thread.
+// (const char*) or views of a known length; none of the calls keeps a pointer
+// or allocates, and all are safe from any thread.
 //
-// REQUIRES of every call: each text argument points to a zero-terminated text
-// (nullptr is not a text).
+// REQUIRES of every call: each const char* argument points to a
+// zero-terminated text (nullptr is not a text).
 #pragma once
 
 #include <cstddef>
 #include <optional>
+#include <string_view>
 
 // The upper case of an ASCII letter; any other byte unchanged.
 char upper_char(char c);
@@ -22,6 +23,10 @@ char lower_char(char c);
 // True when a and b are the same text, ASCII letters compared without regard
 // to case.
 bool same_text(const char* a, const char* b);
+
+// The same for texts of a known length, which may hold zeros: equal lengths
+// and equal bytes but for the case of ASCII letters.
+bool same_text(std::string_view a, std::string_view b);
 
 // True when text starts with prefix (case-blind); the empty prefix starts
 // every text.
@@ -36,3 +41,6 @@ bool contains_text(const char* text, const char* pattern);
 // occurrence itself starts at the result minus the length of pattern. The
 // empty pattern is found at offset 0.
 std::optional<std::size_t> find_after(const char* text, const char* pattern);
+
+// text without the bytes of `blanks` at its start and its end.
+std::string_view trimmed(std::string_view text, std::string_view blanks);

@@ -1,23 +1,16 @@
 #include "module/template_set.h"
 
+#include <algorithm>
 #include <climits>
 
+#include "common/number_text.h"
 #include "module/state.h"
 
 namespace qs {
 
 long request_number(const char* text) {
-  const char* p = text;
-  while (*p == ' ' || (*p >= '\t' && *p <= '\r')) ++p;
-  bool negative = false;
-  if (*p == '+' || *p == '-') negative = *p++ == '-';
-  long value = 0;
-  for (; *p >= '0' && *p <= '9'; ++p) {
-    const int digit = *p - '0';
-    if (value > (LONG_MAX - digit) / 10) return negative ? LONG_MIN : LONG_MAX;
-    value = value * 10 + digit;
-  }
-  return negative ? -value : value;
+  const long long number = read_leading_number(text, c_library_blanks).value;
+  return static_cast<long>(std::clamp<long long>(number, LONG_MIN, LONG_MAX));
 }
 
 int choose_template_set(const char* look) {

@@ -18,13 +18,6 @@ std::vector<module_record*>& enrolled() {
   return records;
 }
 
-std::string trimmed(std::string text) {
-  const auto first = text.find_first_not_of(" \t\r\n");
-  if (first == std::string::npos) return "";
-  const auto last = text.find_last_not_of(" \t\r\n");
-  return text.substr(first, last - first + 1);
-}
-
 std::string base_name(const char* path) {
   std::string name = path;
   const auto cut = name.find_last_of("\\/:");
@@ -44,7 +37,7 @@ std::string module_title(const char* mdf_path) {
     while (std::fgets(line, sizeof line, file) != nullptr) {
       if (begins_with(line, label)) {
         std::fclose(file);
-        return trimmed(line + std::char_traits<char>::length(label));
+        return std::string(trimmed(line + std::char_traits<char>::length(label), " \t\r\n"));
       }
     }
     std::fclose(file);

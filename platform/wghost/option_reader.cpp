@@ -1,16 +1,16 @@
 // The option reader: compiled option files served by number.
 #include <algorithm>
-#include <cctype>
-#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "common/number_text.h"
 #include "host/dos_files.h"
 #include "host/fatal.h"
 #include "host/options.h"
+#include "host/text.h"
 #include "platform/wghost/option_bytes.h"
 #include "platform/wghost/option_format.h"
 
@@ -57,23 +57,15 @@ std::string_view value_of(const compiled_option& o) {
   return std::string_view(o.text).substr(o.value_offset);
 }
 
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+// What may stand around a numeric option's number.
+constexpr std::string_view option_blanks = " \t\r\n";
 
 // A decimal number with blanks around it and an optional sign; none for
-// anything else. Values beyond int are clamped so they fail the range check.
+// anything else.
 std::optional<long long> parse_number(std::string_view s) {
-  std::size_t i = 0;
-  while (i < s.size() && is_blank(s[i])) ++i;
-  bool negative = false;
-  if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
-  std::size_t digits_start = i;
-  long long value = 0;
-  for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i)
-    if (value <= INT_MAX) value = value * 10 + (s[i] - '0');
-  if (i == digits_start) return std::nullopt;
-  while (i < s.size() && is_blank(s[i])) ++i;
-  if (i != s.size()) return std::nullopt;
-  return negative ? -value : value;
+  const leading_number number = read_leading_number(s, option_blanks);
+  if (!number.has_digits || number.rest.find_first_not_of(option_blanks) != std::string_view::npos) return std::nullopt;
+  return number.value;
 }
 
 char* text_into_buffer(int n) {
@@ -129,7 +121,7 @@ int option_number(int n, int low, int high) {
 
 bool option_yes_no(int n) {
   std::string_view value = value_of(option_at(n));
-  char first = value.empty() ? '\0' : static_cast<char>(std::toupper(static_cast<unsigned char>(value[0])));
+  const char first = value.empty() ? '\0' : upper_char(value[0]);
   if (first != 'Y' && first != 'N')
     option_fault("ERROR IN YES/NO OPTION ", n, " IN " + current_file->path);
   return first == 'Y';

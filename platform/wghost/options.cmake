@@ -8,7 +8,7 @@ add_library(options STATIC
   ${CMAKE_CURRENT_LIST_DIR}/message_parse.cpp
   ${CMAKE_CURRENT_LIST_DIR}/message_compile.cpp
   ${CMAKE_CURRENT_LIST_DIR}/message_edit.cpp)
-target_link_libraries(options PUBLIC dos host_text)
+target_link_libraries(options PUBLIC dos host_text qs_common)
 qs_sees(options platform)
 
 add_executable(msgcomp ${CMAKE_CURRENT_LIST_DIR}/msgcomp.cpp)

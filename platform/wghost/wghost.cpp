@@ -9,10 +9,12 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
 #include "common/program_flags.h"
+#include "host/text.h"
 #include "platform/wghost/host_harness.h"
 #include "platform/wghost/web_server.h"
 
@@ -26,10 +28,9 @@ std::vector<std::string> configured_modules(int argc, char** argv) {
   std::ifstream config("WGHOST.CFG");
   std::string line;
   while (std::getline(config, line)) {
-    const auto first = line.find_first_not_of(" \t\r");
-    if (first == std::string::npos || line[first] == ';' || line[first] == '#') continue;
-    const auto last = line.find_last_not_of(" \t\r");
-    names.push_back(line.substr(first, last - first + 1));
+    const std::string_view name = trimmed(line, " \t\r");
+    if (name.empty() || name.front() == ';' || name.front() == '#') continue;
+    names.push_back(std::string(name));
   }
   if (names.empty()) names.push_back("QS_WWW");
   return names;

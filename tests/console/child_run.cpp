@@ -1,20 +1,20 @@
 // Child process plumbing for the console tests.
 #include "tests/console/child_run.h"
 
-#include <chrono>
-#include <csignal>
-#include <cstdlib>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <thread>
-
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -43,23 +43,14 @@ void read_available(int fd, std::string& out, int timeout_ms) {
   }
 }
 
-// A new empty working directory for one child, removed after it.
-std::string make_temp_directory() {
-  const char* base = std::getenv("TMPDIR");
-  std::string pattern = std::string(base != nullptr && *base ? base : "/tmp") + "/console_XXXXXX";
-  if (mkdtemp(pattern.data()) == nullptr) return "";
-  return pattern;
-}
-
 }  // namespace
 
 ChildResult run_child_on_pipes(const std::string& scene, const std::string& input,
                                const ChildFiles& files) {
   ChildResult result;
-  std::string directory = make_temp_directory();
-  for (const auto& [name, bytes] : files) {
-    std::ofstream(directory + "/" + name, std::ios::binary) << bytes;
-  }
+  // The child's own empty working directory, removed after it.
+  const TempDir directory("console_", TempDir::current::leave);
+  for (const auto& [name, bytes] : files) directory.write(name, bytes);
   int in[2];
   int out[2];
   if (pipe(in) != 0 || pipe(out) != 0) return result;
@@ -73,7 +64,7 @@ ChildResult run_child_on_pipes(const std::string& scene, const std::string& inpu
     close(in[0]);
     close(out[0]);
     close(out[1]);
-    if (chdir(directory.c_str()) != 0) _exit(126);
+    if (chdir(directory.path().c_str()) != 0) _exit(126);
     exec_child(scene);
   }
   close(in[0]);
@@ -85,7 +76,6 @@ ChildResult run_child_on_pipes(const std::string& scene, const std::string& inpu
   int raw = 0;
   waitpid(pid, &raw, 0);
   result.exit_status = status_of(raw);
-  std::filesystem::remove_all(directory);
   return result;
 }
 
@@ -96,7 +86,7 @@ ChildResult run_child_on_terminal(const std::string& scene, const std::string& t
   int slave = -1;
   winsize size{25, 80, 0, 0};
   if (openpty(&master, &slave, nullptr, nullptr, &size) != 0) return result;
-  std::string directory = make_temp_directory();
+  const TempDir directory("console_", TempDir::current::leave);
   pid_t pid = fork();
   if (pid == 0) {
     close(master);
@@ -107,7 +97,7 @@ ChildResult run_child_on_terminal(const std::string& scene, const std::string& t
     dup2(slave, STDERR_FILENO);
     close(slave);
     setenv("TERM", "xterm", 1);
-    if (chdir(directory.c_str()) != 0) _exit(126);
+    if (chdir(directory.path().c_str()) != 0) _exit(126);
     exec_child(scene);
   }
   bool triggered = trigger.empty();
@@ -134,6 +124,5 @@ ChildResult run_child_on_terminal(const std::string& scene, const std::string& t
   tcgetattr(slave, &result.terminal_after);
   close(master);
   close(slave);
-  std::filesystem::remove_all(directory);
   return result;
 }

@@ -3,17 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
-
-#include <unistd.h>
 
 #include "host/message_file.h"
 #include "platform/dos/console_state.h"
 #include "tests/console/child_run.h"
 #include "tests/console/console_fixture.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -73,17 +69,12 @@ namespace {
 
 // The host's console settings, compiled as the host compiles them.
 std::string compiled_settings(const std::string& option_one, const std::string& type) {
-  std::string directory = std::filesystem::temp_directory_path() /
-                          ("console_settings_" + std::to_string(::getpid()));
-  std::filesystem::create_directories(directory);
-  std::string source = directory + "/BBSMAJOR.MSG";
-  std::string target = directory + "/BBSMAJOR.MCV";
-  std::ofstream(source, std::ios::binary) << "DSPMODE {" << option_one << "} " << type << " Display\n";
+  const TempDir directory("console_settings_", TempDir::current::leave);
+  const std::string source = directory / "BBSMAJOR.MSG";
+  const std::string target = directory / "BBSMAJOR.MCV";
+  write_file(source, "DSPMODE {" + option_one + "} " + type + " Display\n");
   compile_message_file(source.c_str(), target.c_str());
-  std::ifstream in(target, std::ios::binary);
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::filesystem::remove_all(directory);
-  return bytes;
+  return read_whole(target);
 }
 
 TEST(ColourSetting, SettingsFileInTheWorkingDirectoryDecides) {

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "host/fatal.h"
-#include "tests/dos/temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 

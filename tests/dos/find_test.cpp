@@ -1,17 +1,17 @@
 // Directory search: order, "." and "..", hidden names, masks, wildcards.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <ctime>
+#include <fstream>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "host/dos_date.h"
 #include "host/dos_find.h"
-#include "tests/dos/temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "host/dos_path.h"
-#include "tests/dos/temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 

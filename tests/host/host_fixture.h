@@ -8,7 +8,8 @@
 #include <string>
 
 #include "platform/wghost/host_harness.h"
-#include "tests/dos/temp_dir.h"
+#include "tests/support/http_client.h"
+#include "tests/support/temp_dir.h"
 
 class HostTest : public ::testing::Test {
  protected:
@@ -21,9 +22,3 @@ class HostTest : public ::testing::Test {
 
   TempDir dir;
 };
-
-// The body of a reply: what follows the blank line after its head.
-inline std::string reply_body(const std::string& reply) {
-  const auto end = reply.find("\r\n\r\n");
-  return end == std::string::npos ? "" : reply.substr(end + 4);
-}

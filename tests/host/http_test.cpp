@@ -2,19 +2,16 @@
 // files and their confinement, hook replies, keep-alive, bad clients, and
 // the lifecycle calls a module relies on.
 #include <arpa/inet.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <gtest/gtest.h>
-
 #include <chrono>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -25,154 +22,46 @@
 #include "host/generic_database.h"
 #include "index/byte_fields.h"
 #include "index/keyed_file.h"
-#include "tests/dos/temp_dir.h"
+#include "tests/support/http_client.h"
+#include "tests/support/running_host.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
 // Guards against a hang, never a measure of speed.
-constexpr int patience_ms = 15000;
+constexpr int patience_ms = http_patience_ms;
 
-class RunningHost {
- public:
-  // The host's settings are dist/GALWEBD.MSG unless the test wrote its own
-  // (write_settings); port "0" asks for a free one.
-  explicit RunningHost(const TempDir& dir, const char* dos_clock = nullptr, const char* port = "0") : dir_(dir) {
-    if (!std::filesystem::exists(dir / "GALWEBD.MSG")) write_settings(dir, {});
-    dir.write("WGHOST.CFG", "TESTMOD\n");
-    dir.write("TESTMOD.MDF", "Module Name: Test Module\r\n");
-    // An earlier host's console must not be read as this one's.
-    std::filesystem::remove(dir / "CONSOLE.TXT");
-    pid_ = fork();
-    if (pid_ == 0) {
-      if (chdir(dir.path().c_str()) != 0) _exit(111);
-      std::freopen("CONSOLE.TXT", "w", stdout);
-      setenv("QS_PORT", port, 1);
-      if (dos_clock != nullptr) setenv("DOS_CLOCK", dos_clock, 1);
-      const std::string program = std::string(QS_BIN_DIR) + "/wghost";
-      execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-      _exit(112);
-    }
-    const std::regex listening("Listening on http://127\\.0\\.0\\.1:([0-9]+)/");
-    for (int waited = 0; waited < patience_ms && port_ == 0; waited += 20) {
-      std::smatch found;
-      const std::string console = read_whole(dir.path() + "/CONSOLE.TXT");
-      if (std::regex_search(console, found, listening)) port_ = std::stoi(found[1]);
-      if (console.find("Cannot listen") != std::string::npos) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+// GALWEBD.MSG from dist/ with the numbers of some options changed, e.g.
+// {{"WEBCONNS", "2"}}.
+void write_settings(const TempDir& dir, const std::vector<std::pair<std::string, std::string>>& numbers) {
+  std::string text = read_whole(std::string(QS_SOURCE_DIR) + "/dist/GALWEBD.MSG");
+  for (const auto& [name, value] : numbers) {
+    // "NAME {Label: 256} N ..." : the number stands between the last ": " and "}".
+    const auto block = text.find(name + " {");
+    const auto close = text.find('}', block);
+    const auto number = text.rfind(": ", close) + 2;
+    text.replace(number, close - number, value);
   }
-  ~RunningHost() {
-    if (pid_ > 0) stop();
-  }
+  dir.write("GALWEBD.MSG", text);
+}
 
-  int port() const { return port_; }
-
-  // GALWEBD.MSG from dist/ with the numbers of some options changed, e.g.
-  // {{"WEBCONNS", "2"}}.
-  static void write_settings(const TempDir& dir, const std::vector<std::pair<std::string, std::string>>& numbers) {
-    std::string text = read_whole(std::string(QS_SOURCE_DIR) + "/dist/GALWEBD.MSG");
-    for (const auto& [name, value] : numbers) {
-      // "NAME {Label: 256} N ..." : the number stands between the last ": " and "}".
-      const auto block = text.find(name + " {");
-      const auto close = text.find('}', block);
-      const auto number = text.rfind(": ", close) + 2;
-      text.replace(number, close - number, value);
-    }
-    dir.write("GALWEBD.MSG", text);
-  }
-
-  // The signal (0: none, the host ends by itself), then the exit status.
-  int stop(int signal = SIGTERM) {
-    kill(pid_, signal);
-    int status = 0;
-    waitpid(pid_, &status, 0);
-    pid_ = -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  }
-
- private:
-  const TempDir& dir_;
-  pid_t pid_ = -1;
-  int port_ = 0;
-};
-
-// receive_buffer > 0: that small a receive buffer, so a client that does
-// not read soon stops the host's sending. source: the client's own loopback
-// address, when not 127.0.0.1.
-int connect_to(int port, int receive_buffer = 0, const char* source = nullptr) {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  if (receive_buffer > 0) setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receive_buffer, sizeof receive_buffer);
-  sockaddr_in local{};
-  local.sin_family = AF_INET;
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<std::uint16_t>(port));
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if ((source != nullptr && (inet_pton(AF_INET, source, &local.sin_addr) != 1 ||
-                             bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0)) ||
-      connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-    close(fd);
-    return -1;
-  }
-  return fd;
+// wghost with the test module in dir. The host's settings are
+// dist/GALWEBD.MSG unless the test wrote its own (write_settings); port "0"
+// asks for a free one.
+HostStart test_module_host(const TempDir& dir, const char* dos_clock = nullptr, const char* port = "0") {
+  if (!std::filesystem::exists(dir / "GALWEBD.MSG")) write_settings(dir, {});
+  dir.write("WGHOST.CFG", "TESTMOD\n");
+  dir.write("TESTMOD.MDF", "Module Name: Test Module\r\n");
+  HostStart start{dir.path(), {}, {{"QS_PORT", port}}, {}};
+  if (dos_clock != nullptr) start.environment.emplace_back("DOS_CLOCK", dos_clock);
+  return start;
 }
 
 // A connection to the host from another loopback address than 127.0.0.1.
 int connect_from(const char* source, int port) { return connect_to(port, 0, source); }
 
-void send_all(int fd, const std::string& bytes) {
-  std::size_t sent = 0;
-  while (sent < bytes.size()) {
-    const ssize_t n = send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-    if (n <= 0) return;
-    sent += static_cast<std::size_t>(n);
-  }
-}
-
-// Reads until the peer closes, or until want bytes (0: no limit) arrived.
-std::string receive(int fd, std::size_t want = 0) {
-  std::string got;
-  char block[65536];
-  while (want == 0 || got.size() < want) {
-    pollfd ready{fd, POLLIN, 0};
-    if (poll(&ready, 1, patience_ms) <= 0) break;
-    const ssize_t n = recv(fd, block, want == 0 ? sizeof block : std::min(sizeof block, want - got.size()), 0);
-    if (n <= 0) break;
-    got.append(block, static_cast<std::size_t>(n));
-  }
-  return got;
-}
-
-// One whole reply from a kept-alive connection: its head, then as many
-// bytes as its Content-Length says.
-std::string receive_reply(int fd) {
-  std::string head;
-  while (head.find("\r\n\r\n") == std::string::npos) {
-    const std::string byte = receive(fd, 1);
-    if (byte.empty()) return head;
-    head += byte;
-  }
-  std::smatch length;
-  if (!std::regex_search(head, length, std::regex("Content-Length: ([0-9]+)\r\n"))) return head;
-  return head + receive(fd, std::stoul(length[1]));
-}
-
-std::string round_trip(int port, const std::string& request) {
-  const int fd = connect_to(port);
-  if (fd < 0) return "";
-  send_all(fd, request);
-  std::string reply = receive(fd);
-  close(fd);
-  return reply;
-}
-
 std::string get(int port, const std::string& target) {
   return round_trip(port, "GET " + target + " HTTP/1.1\r\nHost: test\r\nConnection: close\r\n\r\n");
-}
-
-std::string body_of(const std::string& reply) {
-  const auto end = reply.find("\r\n\r\n");
-  return end == std::string::npos ? "" : reply.substr(end + 4);
 }
 
 std::string stream_body() {
@@ -211,28 +100,28 @@ class Http : public ::testing::Test {
 };
 
 TEST_F(Http, StaticFilesAreServedCaseBlindWithTheirType) {
-  RunningHost host(dir);
+  RunningHost host(test_module_host(dir));
   ASSERT_NE(host.port(), 0);
   const std::string page = get(host.port(), "/INDEX.HTM");
   EXPECT_EQ(page.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << page;
   EXPECT_NE(page.find("Content-Type: text/html; charset=utf-8\r\n"), std::string::npos);
-  EXPECT_EQ(body_of(page), "<html>home</html>");
-  EXPECT_EQ(body_of(round_trip(host.port(), "GET http://test/index.htm HTTP/1.1\r\nConnection: close\r\n\r\n")),
+  EXPECT_EQ(reply_body(page), "<html>home</html>");
+  EXPECT_EQ(reply_body(round_trip(host.port(), "GET http://test/index.htm HTTP/1.1\r\nConnection: close\r\n\r\n")),
             "<html>home</html>");
   const std::string home = get(host.port(), "/");
-  EXPECT_EQ(body_of(home), "<html>home</html>");
+  EXPECT_EQ(reply_body(home), "<html>home</html>");
   const std::string logo = get(host.port(), "/sub/logo.gif");
   EXPECT_NE(logo.find("Content-Type: image/gif\r\n"), std::string::npos);
-  EXPECT_EQ(body_of(logo), "GIF89a");
+  EXPECT_EQ(reply_body(logo), "GIF89a");
   EXPECT_EQ(get(host.port(), "/missing.htm").rfind("HTTP/1.1 404 ", 0), 0u);
   // A pipe is no page: it must neither be served nor hold up the server.
   ASSERT_EQ(mkfifo((dir / "WWW/pipe.htm").c_str(), 0600), 0);
   EXPECT_EQ(get(host.port(), "/pipe.htm").rfind("HTTP/1.1 404 ", 0), 0u);
-  EXPECT_EQ(body_of(get(host.port(), "/index.htm")), "<html>home</html>");
+  EXPECT_EQ(reply_body(get(host.port(), "/index.htm")), "<html>home</html>");
 }
 
 TEST_F(Http, NothingOutsideTheDocumentDirectoryIsServed) {
-  RunningHost host(dir);
+  RunningHost host(test_module_host(dir));
   ASSERT_NE(host.port(), 0);
   for (const char* target : {"/../SECRET.TXT", "/sub/../../SECRET.TXT", "/%2e%2e%2fSECRET.TXT",
                              "/%2E%2E/SECRET.TXT", "/sub%2f%2e%2e%2f%2e%2e%2fSECRET.TXT", "/..\\SECRET.TXT",
@@ -246,15 +135,15 @@ TEST_F(Http, NothingOutsideTheDocumentDirectoryIsServed) {
 }
 
 TEST_F(Http, TheHookSeesTheProtocolWordAndClientAddress) {
-  RunningHost host(dir);
+  RunningHost host(test_module_host(dir));
   ASSERT_NE(host.port(), 0);
-  EXPECT_EQ(body_of(round_trip(host.port(), "GET /hook/protocol HTTP/1.0\r\n\r\n")), "100 127.0.0.1");
-  EXPECT_EQ(body_of(get(host.port(), "/hook/protocol")), "101 127.0.0.1");
+  EXPECT_EQ(reply_body(round_trip(host.port(), "GET /hook/protocol HTTP/1.0\r\n\r\n")), "100 127.0.0.1");
+  EXPECT_EQ(reply_body(get(host.port(), "/hook/protocol")), "101 127.0.0.1");
 }
 
 // Only a trusted proxy (127.0.0.1 by default) may name the client.
 TEST_F(Http, ForwardedForNamesTheClientOnlyFromATrustedProxy) {
-  RunningHost host(dir);
+  RunningHost host(test_module_host(dir));
   ASSERT_NE(host.port(), 0);
   const struct {
     const char* source;
@@ -273,13 +162,13 @@ TEST_F(Http, ForwardedForNamesTheClientOnlyFromATrustedProxy) {
     const int fd = connect_from(c.source, host.port());
     ASSERT_GE(fd, 0) << c.source;
     send_all(fd, std::string("GET /hook/protocol HTTP/1.1\r\nHost: t\r\nConnection: close\r\n") + c.fields + "\r\n");
-    EXPECT_EQ(body_of(receive(fd)), std::string("101 ") + c.client) << c.source << " " << c.fields;
+    EXPECT_EQ(reply_body(receive(fd)), std::string("101 ") + c.client) << c.source << " " << c.fields;
     close(fd);
   }
 }
 
 TEST_F(Http, AHandledReplyArrivesByteForByte) {
-  RunningHost host(dir);
+  RunningHost host(test_module_host(dir));
   ASSERT_NE(host.port(), 0);
   const std::string body = stream_body();
   EXPECT_EQ(get(host.port(), "/hook/stream"),
@@ -287,16 +176,16 @@ TEST_F(Http, AHandledReplyArrivesByteForByte) {
 }
 
 TEST_F(Http, AHandledReplyWithoutHeadGetsAValidOne) {
-  RunningHost host(dir);
+  RunningHost host(test_module_host(dir));
   ASSERT_NE(host.port(), 0);
   const std::string reply = round_trip(host.port(), "GET /hook/plain HTTP/1.0\r\n\r\n");
   EXPECT_EQ(reply.rfind("HTTP/1.0 200 OK\r\n", 0), 0u) << reply;
   EXPECT_NE(reply.find("Content-Length: 18\r\n"), std::string::npos) << reply;
-  EXPECT_EQ(body_of(reply), "<p>plain reply</p>");
+  EXPECT_EQ(reply_body(reply), "<p>plain reply</p>");
 }
 
 TEST_F(Http, KeepAliveCarriesSeveralRepliesOfKnownLength) {
-  RunningHost host(dir);
+  RunningHost host(test_module_host(dir));
   ASSERT_NE(host.port(), 0);
   const int fd = connect_to(host.port());
   ASSERT_GE(fd, 0);
@@ -311,13 +200,13 @@ TEST_F(Http, KeepAliveCarriesSeveralRepliesOfKnownLength) {
   EXPECT_EQ(receive_reply(fd), "HTTP/1.0 200 OK\r\nContent-Length: 5\r\nConnection: keep-alive\r\n\r\nhello");
   // Pipelined: both arrive, in order.
   send_all(fd, "GET /hook/plain HTTP/1.1\r\nHost: t\r\n\r\nGET /index.htm HTTP/1.1\r\nHost: t\r\n\r\n");
-  EXPECT_EQ(body_of(receive_reply(fd)), "<p>plain reply</p>");
-  EXPECT_EQ(body_of(receive_reply(fd)), "<html>home</html>");
+  EXPECT_EQ(reply_body(receive_reply(fd)), "<p>plain reply</p>");
+  EXPECT_EQ(reply_body(receive_reply(fd)), "<html>home</html>");
   close(fd);
 }
 
 TEST_F(Http, AReplyWhoseLengthIsWrongEndsItsConnection) {
-  RunningHost host(dir);
+  RunningHost host(test_module_host(dir));
   ASSERT_NE(host.port(), 0);
   const std::string replies = round_trip(
       host.port(), "GET /hook/wronglength HTTP/1.1\r\nHost: t\r\n\r\nGET /index.htm HTTP/1.1\r\nHost: t\r\n\r\n");
@@ -339,7 +228,7 @@ TEST_F(Http, AReplyWhoseLengthIsWrongEndsItsConnection) {
 }
 
 TEST_F(Http, OversizedAndSlowClientsDoNotStopOthers) {
-  RunningHost host(dir);
+  RunningHost host(test_module_host(dir));
   ASSERT_NE(host.port(), 0);
   const int slow = connect_to(host.port());
   send_all(slow, "GET /index.htm HTTP/1.1\r\nHost: te");
@@ -353,17 +242,17 @@ TEST_F(Http, OversizedAndSlowClientsDoNotStopOthers) {
   EXPECT_EQ(round_trip(host.port(), big_body).rfind("HTTP/1.0 413 ", 0), 0u);
   EXPECT_EQ(round_trip(host.port(), "NONSENSE\r\n\r\n").rfind("HTTP/1.0 400 ", 0), 0u);
 
-  EXPECT_EQ(body_of(get(host.port(), "/index.htm")), "<html>home</html>");
-  EXPECT_EQ(body_of(get(host.port(), "/hook/plain")), "<p>plain reply</p>");
+  EXPECT_EQ(reply_body(get(host.port(), "/index.htm")), "<html>home</html>");
+  EXPECT_EQ(reply_body(get(host.port(), "/hook/plain")), "<p>plain reply</p>");
   // The slow client still gets its answer once it finishes.
   send_all(slow, "st\r\nConnection: close\r\n\r\n");
-  EXPECT_EQ(body_of(receive(slow)), "<html>home</html>");
+  EXPECT_EQ(reply_body(receive(slow)), "<html>home</html>");
   close(slow);
   close(silent);
 }
 
 TEST_F(Http, HeadAndPostRepliesKeepTheConnectionInStep) {
-  RunningHost host(dir);
+  RunningHost host(test_module_host(dir));
   ASSERT_NE(host.port(), 0);
   const struct {
     const char* request;
@@ -396,7 +285,7 @@ TEST_F(Http, HeadAndPostRepliesKeepTheConnectionInStep) {
     EXPECT_EQ(after.substr(0, std::strlen(c.body)), c.body) << c.request;
     const std::string next = after.substr(std::min(after.size(), std::strlen(c.body)));
     EXPECT_EQ(next.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << c.request << next.substr(0, 100);
-    EXPECT_EQ(body_of(next), "<html>home</html>") << c.request;
+    EXPECT_EQ(reply_body(next), "<html>home</html>") << c.request;
   }
   // Other methods are refused, and the connection with them.
   const std::string refused =
@@ -406,8 +295,8 @@ TEST_F(Http, HeadAndPostRepliesKeepTheConnectionInStep) {
 }
 
 TEST_F(Http, ConnectionsBeyondTheCapAreClosedAtOnce) {
-  RunningHost::write_settings(dir, {{"WEBCONNS", "2"}});
-  RunningHost host(dir);
+  write_settings(dir, {{"WEBCONNS", "2"}});
+  RunningHost host(test_module_host(dir));
   ASSERT_NE(host.port(), 0);
   const int first = connect_to(host.port());
   const int second = connect_to(host.port());
@@ -415,7 +304,7 @@ TEST_F(Http, ConnectionsBeyondTheCapAreClosedAtOnce) {
   EXPECT_EQ(get(host.port(), "/index.htm"), "");
   // Those within the cap are served as ever.
   send_all(second, "GET /index.htm HTTP/1.1\r\nHost: t\r\n\r\n");
-  EXPECT_EQ(body_of(receive_reply(second)), "<html>home</html>");
+  EXPECT_EQ(reply_body(receive_reply(second)), "<html>home</html>");
   // Once one of them closes, a new client gets in again.
   close(first);
   std::string reply;
@@ -423,17 +312,17 @@ TEST_F(Http, ConnectionsBeyondTheCapAreClosedAtOnce) {
     reply = get(host.port(), "/index.htm");
     if (reply.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
-  EXPECT_EQ(body_of(reply), "<html>home</html>");
+  EXPECT_EQ(reply_body(reply), "<html>home</html>");
   close(second);
 }
 
 TEST_F(Http, AClientThatDoesNotReadHoldsNoChannel) {
-  RunningHost::write_settings(dir, {{"WEBCHANS", "1"}});
+  write_settings(dir, {{"WEBCHANS", "1"}});
   // Far more than the socket buffers between the host and a client that
   // does not read, so its reply stays unfinished.
   const std::string big(32 << 20, 'z');
   dir.write("WWW/BIG.BIN", big);
-  RunningHost host(dir);
+  RunningHost host(test_module_host(dir));
   ASSERT_NE(host.port(), 0);
   const int reader = connect_to(host.port(), 4096);
   ASSERT_GE(reader, 0);
@@ -447,23 +336,23 @@ TEST_F(Http, AClientThatDoesNotReadHoldsNoChannel) {
   send_all(hook_reader, pipelined);
 
   // The one channel is free for everybody else.
-  EXPECT_EQ(body_of(get(host.port(), "/hook/plain")), "<p>plain reply</p>");
-  EXPECT_EQ(body_of(get(host.port(), "/index.htm")), "<html>home</html>");
+  EXPECT_EQ(reply_body(get(host.port(), "/hook/plain")), "<p>plain reply</p>");
+  EXPECT_EQ(reply_body(get(host.port(), "/index.htm")), "<html>home</html>");
 
   // The held replies still arrive whole.
   const std::string whole = begun + receive(reader);
   close(reader);
-  EXPECT_EQ(body_of(whole).size(), big.size());
+  EXPECT_EQ(reply_body(whole).size(), big.size());
   const std::string first = receive_reply(hook_reader);
-  EXPECT_EQ(body_of(first), stream_body());
+  EXPECT_EQ(reply_body(first), stream_body());
   close(hook_reader);
 }
 
 // Clients that attack the host while visitors ask for pages: every
 // visitor's request is answered.
 TEST_F(Http, HostileClientsDoNotStopVisitors) {
-  RunningHost::write_settings(dir, {{"WEBFBTO", "2"}, {"WEBHEDTO", "2"}, {"WEBPERIP", "3"}});
-  RunningHost host(dir);
+  write_settings(dir, {{"WEBFBTO", "2"}, {"WEBHEDTO", "2"}, {"WEBPERIP", "3"}});
+  RunningHost host(test_module_host(dir));
   ASSERT_NE(host.port(), 0);
   std::vector<int> attackers;
   // More silent and trickling connections than the old cap of 256.
@@ -478,7 +367,7 @@ TEST_F(Http, HostileClientsDoNotStopVisitors) {
     attackers.push_back(fd);
   }
   for (int i = 0; i < 20; ++i) {
-    ASSERT_EQ(body_of(get(host.port(), "/hook/plain")), "<p>plain reply</p>") << i;
+    ASSERT_EQ(reply_body(get(host.port(), "/hook/plain")), "<p>plain reply</p>") << i;
     if (i < 150) send_all(attackers[i], "s");  // still trickling
   }
   // 200 ordinary clients at once, far more than the 32 channels: every one is answered.
@@ -489,7 +378,7 @@ TEST_F(Http, HostileClientsDoNotStopVisitors) {
   }
   int answered = 0;
   for (const int fd : visitors) {
-    if (body_of(receive(fd)) == "<p>plain reply</p>") ++answered;
+    if (reply_body(receive(fd)) == "<p>plain reply</p>") ++answered;
     close(fd);
   }
   EXPECT_EQ(answered, 200);
@@ -517,22 +406,22 @@ TEST_F(Http, HostileClientsDoNotStopVisitors) {
   EXPECT_EQ(receive(over), "");
   close(over);
   send_all(capped[0], "GET /index.htm HTTP/1.1\r\nHost: t\r\nConnection: close\r\n\r\n");
-  EXPECT_EQ(body_of(receive(capped[0])), "<html>home</html>");
+  EXPECT_EQ(reply_body(receive(capped[0])), "<html>home</html>");
   for (const int fd : capped) close(fd);
 
   // The trickling heads run out of time and are closed by the host.
   std::this_thread::sleep_for(std::chrono::milliseconds(2500));
   EXPECT_EQ(receive(attackers[0]), "");
-  EXPECT_EQ(body_of(get(host.port(), "/index.htm")), "<html>home</html>");
+  EXPECT_EQ(reply_body(get(host.port(), "/index.htm")), "<html>home</html>");
   for (const int fd : attackers) close(fd);
 }
 
 TEST_F(Http, ModuleRecordsAndAuditEntriesReachTheirFilesWhileTheHostRuns) {
-  RunningHost host(dir);
+  RunningHost host(test_module_host(dir));
   ASSERT_NE(host.port(), 0);
-  EXPECT_EQ(body_of(get(host.port(), "/hook/count")), "counted");
-  EXPECT_EQ(body_of(get(host.port(), "/hook/count")), "counted");
-  EXPECT_EQ(body_of(get(host.port(), "/hook/audit")), "audited");
+  EXPECT_EQ(reply_body(get(host.port(), "/hook/count")), "counted");
+  EXPECT_EQ(reply_body(get(host.port(), "/hook/count")), "counted");
+  EXPECT_EQ(reply_body(get(host.port(), "/hook/audit")), "audited");
   // Another program sees them within about a second, long before shutdown.
   std::uint32_t seen = 0;
   bool audited = false;
@@ -549,10 +438,10 @@ TEST_F(Http, StopSignalsShutDownInOrder) {
   std::uint32_t runs = 0;
   for (int signal : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) {
     std::filesystem::remove(dir / "SHUTDOWN.TXT");
-    RunningHost host(dir);
+    RunningHost host(test_module_host(dir));
     ASSERT_NE(host.port(), 0);
-    EXPECT_EQ(body_of(get(host.port(), "/hook/plain")), "<p>plain reply</p>");
-    EXPECT_EQ(body_of(get(host.port(), "/hook/audit")), "audited");
+    EXPECT_EQ(reply_body(get(host.port(), "/hook/plain")), "<p>plain reply</p>");
+    EXPECT_EQ(reply_body(get(host.port(), "/hook/audit")), "audited");
     EXPECT_EQ(host.stop(signal), 0) << signal;
     EXPECT_EQ(read_whole(dir / "SHUTDOWN.TXT"), "done") << signal;
     // Every audit entry made up to the end, the shutdown routine's too, is
@@ -580,7 +469,7 @@ TEST_F(Http, AHostThatCannotListenStillShutsItsModulesDown) {
   ASSERT_EQ(listen(taken, 1), 0);
   ASSERT_EQ(getsockname(taken, reinterpret_cast<sockaddr*>(&address), &size), 0);
 
-  RunningHost host(dir, nullptr, std::to_string(ntohs(address.sin_port)).c_str());
+  RunningHost host(test_module_host(dir, nullptr, std::to_string(ntohs(address.sin_port)).c_str()));
   EXPECT_EQ(host.port(), 0);
   EXPECT_EQ(host.stop(0), 1);
   EXPECT_NE(read_whole(dir / "CONSOLE.TXT").find("Cannot listen on 127.0.0.1:"), std::string::npos);
@@ -590,13 +479,13 @@ TEST_F(Http, AHostThatCannotListenStillShutsItsModulesDown) {
 }
 
 TEST_F(Http, ADateChangeCallsTheDailyCleanupOnce) {
-  RunningHost host(dir, "2026-12-31 23:59:59");
+  RunningHost host(test_module_host(dir, "2026-12-31 23:59:59"));
   ASSERT_NE(host.port(), 0);
   for (int waited = 0; waited < patience_ms && !std::filesystem::exists(dir / "CLEANUP.TXT"); waited += 50) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   // Requests still work after the cleanup ran.
-  EXPECT_EQ(body_of(get(host.port(), "/hook/plain")), "<p>plain reply</p>");
+  EXPECT_EQ(reply_body(get(host.port(), "/hook/plain")), "<p>plain reply</p>");
   EXPECT_EQ(host.stop(), 0);
   EXPECT_EQ(read_whole(dir / "CLEANUP.TXT"), "1");
 }

@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 
 #include "host/message_file.h"
@@ -26,13 +25,6 @@ const std::map<int, std::string> default_options = {
     {3, "NO"},   {4, "C:\\DATA\\"}, {5, "2"},  {6, "60"},
     {7, "htm html"}, {8, ""},       {9, ""},   {10, ""},
 };
-
-std::string read_text(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 template <std::size_t N>
 std::vector<std::array<std::uint8_t, N>> all_records(const fs::path& path, int key) {
@@ -57,9 +49,6 @@ std::string text_of(const std::uint8_t* record, int offset, int width) {
 }  // namespace
 
 void IndexerFixture::SetUp() {
-  std::string pattern = (fs::temp_directory_path() / "indexer-test-XXXXXX").string();
-  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-  root = pattern;
   stamp_base = std::chrono::floor<std::chrono::minutes>(fs::file_time_type::clock::now() -
                                                         std::chrono::hours(24 * 30));
   fs::create_directories(root / "run");
@@ -69,11 +58,8 @@ void IndexerFixture::SetUp() {
   write_options();
 }
 
-void IndexerFixture::TearDown() { fs::remove_all(root); }
-
 void IndexerFixture::write(const std::string& relative, const std::string& bytes) {
-  fs::create_directories((root / relative).parent_path());
-  std::ofstream(root / relative, std::ios::binary) << bytes;
+  write_file(root / relative, bytes);
 }
 
 void IndexerFixture::remove(const std::string& relative) { fs::remove(root / relative); }
@@ -147,8 +133,8 @@ IndexerOutput IndexerFixture::run(const std::vector<std::string>& arguments, con
   waitpid(child, &status, 0);
   IndexerOutput result;
   result.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  result.stdout_text = read_text(out);
-  std::istringstream lines(read_text(log));
+  result.stdout_text = read_whole(out);
+  std::istringstream lines(read_whole(log));
   for (std::string line; std::getline(lines, line);) {
     // "DD-MON-YY, HH:MM:SS: text"
     std::string text = line.size() > 21 ? line.substr(21) : line;

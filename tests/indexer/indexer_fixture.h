@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/temp_dir.h"
+
 struct IndexerOutput {
   int exit_status = -1;
   std::string stdout_text;
@@ -36,7 +38,6 @@ struct StoredKeyword {
 class IndexerFixture : public ::testing::Test {
  protected:
   void SetUp() override;
-  void TearDown() override;
 
   // Writes a file below the temp root ("web/a.htm"), directories made.
   void write(const std::string& relative, const std::string& bytes);
@@ -71,7 +72,8 @@ class IndexerFixture : public ::testing::Test {
   // there is no full-text file.
   std::set<std::uint32_t> fulltext_pages(const std::string& word, const std::string& directory = "data");
 
-  std::filesystem::path root;
+  TempDir temp{"indexer-test-", TempDir::current::leave};
+  const std::filesystem::path root = temp.path();
   // One base for every stamp of a test, so stamps taken a minute apart still agree.
   std::filesystem::file_time_type stamp_base;
   // Runs the indexer as user nobody when the tests run as root, so that

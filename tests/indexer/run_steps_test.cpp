@@ -1,12 +1,10 @@
 // Steps of a run called in this process: the usage screen's colours, the
 // status rows while pages are walked, and a time limit already spent.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "host/console.h"
@@ -19,6 +17,7 @@
 #include "indexer/sweep.h"
 #include "indexer/time_limit.h"
 #include "indexer/walk.h"
+#include "tests/support/temp_dir.h"
 
 namespace fs = std::filesystem;
 
@@ -28,23 +27,11 @@ namespace {
 class RunSteps : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "indexer-steps-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
     setenv("DOS_DRIVES", ("C=" + root_.string()).c_str(), 1);
-    previous_ = fs::current_path();
-    fs::current_path(root_);
     console_start_plain(true, &output_);
   }
-  void TearDown() override {
-    console_end();
-    fs::current_path(previous_);
-    fs::remove_all(root_);
-  }
-  void write(const std::string& relative, const std::string& bytes) {
-    fs::create_directories((root_ / relative).parent_path());
-    std::ofstream(root_ / relative, std::ios::binary) << bytes;
-  }
+  void TearDown() override { console_end(); }
+  void write(const std::string& relative, const std::string& bytes) { write_file(root_ / relative, bytes); }
   // The run's settings for a tree at C:\WEB, index files in C:\.
   void open_index() {
     indexer.server_path = "C:\\WEB";
@@ -65,7 +52,8 @@ class RunSteps : public ::testing::Test {
   }
   std::string field(int row) { return screen_row_text(row).substr(status_value_column, status_value_width); }
 
-  fs::path root_, previous_;
+  TempDir dir_{"indexer-steps-"};  // drive C: and the current directory
+  const fs::path root_ = dir_.path();
   std::string output_;
 };
 

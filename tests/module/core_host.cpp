@@ -2,7 +2,6 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
 
 #include "host/dos_path.h"
 #include "host/message_file.h"
@@ -57,26 +56,15 @@ std::string escape_braces(const std::string& text) {
   return out;
 }
 
-void write_file(const std::filesystem::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
 }  // namespace
 
 void CoreHost::SetUp() {
-  previous_directory = std::filesystem::current_path();
-  std::string pattern = (std::filesystem::temp_directory_path() / "qs_core_XXXXXX").string();
-  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-  root = pattern;
-  std::filesystem::current_path(root);
   setenv("DOS_DRIVES", ("C=" + root.string()).c_str(), 1);
   unsetenv("MCVPATH");
   for (const char* directory : {"IDX", "WWW", "GFX"}) std::filesystem::create_directory(root / directory);
   // The web server's own settings, its document directory (option 11)
   // pointed at ours.
-  std::ifstream file(std::string(QS_SOURCE_DIR) + "/dist/GALWEBD.MSG", std::ios::binary);
-  const std::string bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-  const message_contents shipped = parse_message_text(bytes);
+  const message_contents shipped = parse_message_text(read_whole(std::string(QS_SOURCE_DIR) + "/dist/GALWEBD.MSG"));
   ASSERT_GE(shipped.blocks.size(), 11u) << "dist/GALWEBD.MSG is needed";
   std::string web_options;
   for (std::size_t i = 0; i < shipped.blocks.size(); ++i) {
@@ -89,8 +77,6 @@ void CoreHost::SetUp() {
 
 void CoreHost::TearDown() {
   if (running) stop();
-  std::filesystem::current_path(previous_directory);
-  std::filesystem::remove_all(root);
 }
 
 void CoreHost::write_options(const option_values& changes) {

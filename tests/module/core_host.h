@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/temp_dir.h"
+
 // Options of QS_WWW.MSG by number; what a test does not give has a default.
 using option_values = std::map<int, std::string>;
 
@@ -35,9 +37,9 @@ class CoreHost : public testing::Test {
   // Audit trail lines written so far.
   std::vector<std::string> audit_lines() const;
 
-  std::filesystem::path root;
+  TempDir host_dir{"qs_core_"};  // the working directory while the test runs
+  const std::filesystem::path root = host_dir.path();
 
  private:
-  std::filesystem::path previous_directory;
   bool running = false;
 };

@@ -170,6 +170,41 @@ TEST_F(TextVariables, RequestValuesAreEscaped) {
   EXPECT_EQ(value("QS_WFURL"), "http://%3cx%3e");
 }
 
+// A link joins module text with up to two pieces from outside; each piece
+// is escaped on its own and the module's "&" between them is not, also when
+// the escaped link is cut at the end of its buffer.
+TEST_F(TextVariables, EveryOutsidePieceOfALinkIsEscaped) {
+  const std::string amp = "&amp;";
+  auto times = [](const std::string& text, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += text;
+    return out;
+  };
+  struct Case {
+    const char* keyword;
+    std::string site;
+    const char* name;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"a&b", "c&d", "QS_WURLNEXT", "/search?keyword=a&amp;b&site=c&amp;d&index=3"},
+      {"a&b", "c&d", "ZQ_WURLNEXT", "/sEaRcH?KeYwOrD=A&amp;B&SiTe=c&amp;d&iNdEx=3"},
+      {"&", "", "QS_WURLNEXT", "/search?keyword=&amp;&site=&index=3"},
+      {"", "&", "QS_WURLNEXT", "/search?keyword=&site=&amp;&index=3"},
+      // 239 characters at most: 33 of the site's entities fit, then two
+      // characters of the module's own text.
+      {"&&&&&&&&&&", std::string(119, '&'), "QS_WURLNEXT",
+       "/search?keyword=" + times(amp, 10) + "&site=" + times(amp, 33) + "&i"},
+  };
+  for (const Case& c : cases) {
+    set_search(c.keyword, c.site.c_str(), 3);
+    EXPECT_EQ(value(c.name), c.shown) << c.name << " " << c.keyword << " " << c.site;
+  }
+  set_page_text(pagedat::site_url, "a&b");
+  set_page_text(pagedat::file_name, "\\c&d.htm");
+  EXPECT_EQ(value("QS_WFURL"), "http://a&amp;b/c&amp;d.htm");
+}
+
 TEST_F(TextVariables, EscapedValuesAreCutBeforeAnEntityNeverInside) {
   std::memset(qs::site_value, '"', 118);
   qs::site_value[118] = '\0';

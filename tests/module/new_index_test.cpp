@@ -8,7 +8,9 @@
 #include <string>
 #include <thread>
 
-#include "tests/module/search_running_host.h"
+#include "tests/module/result_links.h"
+#include "tests/support/http_client.h"
+#include "tests/support/site_host.h"
 
 namespace {
 
@@ -18,7 +20,7 @@ struct figures {
 };
 
 figures start_page_figures(int port) {
-  const http_reply reply = http_get(port, "/Scoutex.htm");
+  const HttpReply reply = http_get(port, "/Scoutex.htm");
   static const std::regex shown(R"((\d+) pages, (\d+) keywords)");
   std::smatch found;
   if (!std::regex_search(reply.body, found, shown)) return {};
@@ -26,7 +28,7 @@ figures start_page_figures(int port) {
 }
 
 TEST(RunningHost, ShowsTheFiguresOfANewerIndexWithoutARestart) {
-  running_host host;
+  SiteHost host;
   std::string error;
   ASSERT_TRUE(host.start(error)) << error;
   const figures before = start_page_figures(host.port);
@@ -34,7 +36,7 @@ TEST(RunningHost, ShowsTheFiguresOfANewerIndexWithoutARestart) {
 
   std::ofstream(host.drive_c / "WGSERV" / "WWW" / "ADDED.HTM")
       << "<html><head><title>Added</title></head><body>zanzibarquux yodelwort</body></html>\n";
-  ASSERT_TRUE(run_indexer(host.drive_c));
+  ASSERT_EQ(run_indexer(host.drive_c), 0);
 
   figures after;
   for (int i = 0; i < 50 && after.pages != before.pages + 1; ++i) {
@@ -43,7 +45,7 @@ TEST(RunningHost, ShowsTheFiguresOfANewerIndexWithoutARestart) {
   }
   EXPECT_EQ(after.pages, before.pages + 1);
   EXPECT_GT(after.keywords, before.keywords);
-  const http_reply result = http_get(host.port, "/WGScoutex.htm?KeyWord=zanzibarquux");
+  const HttpReply result = http_get(host.port, "/WGScoutex.htm?KeyWord=zanzibarquux");
   EXPECT_NE(result.body.find("added.htm"), std::string::npos) << result.body;
   host.stop();
 }

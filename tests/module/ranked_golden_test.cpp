@@ -10,13 +10,13 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <memory>
 #include <regex>
 #include <string>
 #include <vector>
 
 #include "platform/wghost/host_harness.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -65,16 +65,6 @@ const char* const fixed_clock = "2026-03-14 09:26:52";
 const std::time_t indexed_at = 1773480412;  // the same instant, UTC
 const char* const query = "/WGScoutex.htm?KeyWord=modem+club";
 
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void write_file(const fs::path& path, const std::string& bytes) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
 void set_file_time(const fs::path& path, std::time_t at) {
   const timeval times[2] = {{at, 0}, {at, 0}};
   ASSERT_EQ(utimes(path.c_str(), times), 0) << path;
@@ -83,10 +73,6 @@ void set_file_time(const fs::path& path, std::time_t at) {
 class RankedGolden : public testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "qs_golden_XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    drive_c = pattern;
-    previous_directory = fs::current_path();
     setenv("TZ", "UTC0", 1);
     tzset();
     setenv("DOS_CLOCK", fixed_clock, 1);
@@ -110,12 +96,12 @@ class RankedGolden : public testing::Test {
     ASSERT_EQ(std::system(index.c_str()), 0);
     // The page shows the keyword file's date as the time of indexing.
     set_file_time(host_dir / "QS_WWW" / "QS_WWWK.DAT", indexed_at);
-    fs::current_path(host_dir);
+    inside_host_dir = std::make_unique<WorkingDirectory>(host_dir);
   }
 
   // Starts host and module with option 122 (RANKED) set to `ranked`.
   void start(const std::string& ranked) {
-    const std::string options = read_file(host_dir / "QS_WWW.MSG");
+    const std::string options = read_whole(host_dir / "QS_WWW.MSG");
     const std::string changed =
         std::regex_replace(options, std::regex("(\\nRANKED \\{[^}]*?)\\w+\\}"), "$01" + ranked + "}");
     ASSERT_NE(options.find("\nRANKED {"), std::string::npos) << "no RANKED option";
@@ -137,18 +123,19 @@ class RankedGolden : public testing::Test {
     EXPECT_EQ(page.find('\x01'), std::string::npos);
     const fs::path golden = fs::path(QS_SOURCE_DIR) / "tests/module/golden" / golden_name;
     if (std::getenv("QS_UPDATE_GOLDEN") != nullptr) write_file(golden, page);
-    EXPECT_EQ(page, read_file(golden)) << "QS_UPDATE_GOLDEN=1 rewrites " << golden;
+    EXPECT_EQ(page, read_whole(golden)) << "QS_UPDATE_GOLDEN=1 rewrites " << golden;
     return reply.bytes;
   }
 
   void TearDown() override {
     if (started) host_shutdown();
-    fs::current_path(previous_directory);
-    fs::remove_all(drive_c);
     unsetenv("DOS_CLOCK");
   }
 
-  fs::path drive_c, host_dir, previous_directory;
+  TempDir drive{"qs_golden_", TempDir::current::leave};
+  const fs::path drive_c = drive.path();
+  fs::path host_dir;
+  std::unique_ptr<WorkingDirectory> inside_host_dir;
   bool started = false;
 };
 

@@ -2,7 +2,6 @@
 // graphics served from the graphics directory.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <regex>
 #include <string>
 
@@ -12,10 +11,6 @@
 namespace {
 
 using StartPage = SearchHost;
-
-void write_file(const std::filesystem::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
 
 TEST_F(StartPage, MarkersAreFilledAndTheFooterAdded) {
   write_index({{"www.example.com", "\\A.HTM", {"<b>xy"}}});

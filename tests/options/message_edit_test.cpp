@@ -45,7 +45,7 @@ TEST_F(EditTest, ApplyemRewritesOnlyThePendingChanges) {
   ASSERT_EQ(c->blocks[2].other_languages.size(), 1u);
   EXPECT_EQ(c->blocks[2].other_languages[0], std::nullopt);
 
-  std::string bytes = read_file("QS_WWW.MSG");
+  std::string bytes = read_whole("QS_WWW.MSG");
   EXPECT_NE(bytes.find("WWWLIN0 {new ~} ~~ text\r\nline "), std::string::npos) << bytes;
   for (std::size_t i = 0; i < bytes.size(); ++i)
     if (bytes[i] == '\n') {
@@ -57,7 +57,7 @@ TEST_F(EditTest, ApplyemRewritesOnlyThePendingChanges) {
   // A second rewrite with no changes keeps the file byte for byte.
   setcnf("NOBLOCK", "x");
   applyem("QS_WWW.MSG");
-  EXPECT_EQ(read_file("QS_WWW.MSG"), bytes);
+  EXPECT_EQ(read_whole("QS_WWW.MSG"), bytes);
 }
 
 TEST_F(EditTest, ChangesStartAfreshAfterApplyem) {
@@ -101,7 +101,7 @@ TEST_F(EditTest, TempNamesInUseArePassedOver) {
   applyem("QS_WWW.MSG");
   EXPECT_EQ(find_option_text("QS_WWW.MSG", "X"), "b");
   EXPECT_TRUE(std::filesystem::is_directory("TEMP0000.$$$"));
-  EXPECT_EQ(read_file("temp0001.$$$"), "mine");
+  EXPECT_EQ(read_whole("temp0001.$$$"), "mine");
   EXPECT_FALSE(std::filesystem::exists("TEMP0002.$$$"));
 }
 
@@ -144,7 +144,7 @@ TEST_F(EditTest, FatalStops) {
   write_file("THREE.MSG", "TRI {a},{b},{c} T\n");
   expect_fatal([] { applyem("THREE.MSG"); },
                "There are more than 2 languages defined for option\nTRI in the .MSG file.");
-  EXPECT_EQ(read_file("THREE.MSG"), "TRI {a},{b},{c} T\n");
+  EXPECT_EQ(read_whole("THREE.MSG"), "TRI {a},{b},{c} T\n");
 
   for (int i = 0; i <= 99; ++i) {
     char name[16];
@@ -152,7 +152,7 @@ TEST_F(EditTest, FatalStops) {
     write_file(name, "");
   }
   expect_fatal([] { applyem("QS_WWW.MSG"); }, "APPLYEM: CAN'T OPEN TEMP FILE");
-  EXPECT_EQ(read_file("QS_WWW.MSG"), original);
+  EXPECT_EQ(read_whole("QS_WWW.MSG"), original);
 
   std::remove("MJRBBS.CFG");
   expect_fatal([] { applyem("QS_WWW.MSG"); }, "CANNOT FIND MJRBBS.CFG");

@@ -19,7 +19,7 @@ TEST_F(MsgcompTest, CompilesBesideTheSource) {
   std::filesystem::create_directory("host");
   write_file("host/QS_WWW.MSG",
              "Heading\r\n\r\nMAXHITS0 {Max: 25} N 5 100\r\n\r\nWWWEND0 {</BODY>~}} T End\r\n");
-  ASSERT_EQ(run(std::string(QS_BIN_DIR) + "/msgcomp host/QS_WWW.MSG"), 0) << read_file("err.txt");
+  ASSERT_EQ(run(std::string(QS_BIN_DIR) + "/msgcomp host/QS_WWW.MSG"), 0) << read_whole("err.txt");
   option_file* file = open_option_file("host/QS_WWW.MCV");
   EXPECT_EQ(option_number(1, 5, 100), 25);
   EXPECT_STREQ(option_text(2), "</BODY>}");
@@ -29,12 +29,12 @@ TEST_F(MsgcompTest, CompilesBesideTheSource) {
 TEST_F(MsgcompTest, FailuresStopWithTheirText) {
   EXPECT_EQ(run(std::string(QS_BIN_DIR) + "/msgcomp"), 2);  // a usage error
   EXPECT_EQ(run(std::string(QS_BIN_DIR) + "/msgcomp NONE.MSG"), 90);
-  EXPECT_EQ(read_file("err.txt"), "CANNOT FIND \"NONE.MSG\"\n");
+  EXPECT_EQ(read_whole("err.txt"), "CANNOT FIND \"NONE.MSG\"\n");
   write_file("BAD.MSG", "OPEN {no end\n");
   write_file("BAD.MCV", "old");
   EXPECT_EQ(run(std::string(QS_BIN_DIR) + "/msgcomp BAD.MSG"), 90);
-  EXPECT_EQ(read_file("err.txt"), "After \"OPEN {\", we can't find a normal \"}\" in the .MSG file\n");
-  EXPECT_EQ(read_file("BAD.MCV"), "old");  // a failed compile leaves the old output
+  EXPECT_EQ(read_whole("err.txt"), "After \"OPEN {\", we can't find a normal \"}\" in the .MSG file\n");
+  EXPECT_EQ(read_whole("BAD.MCV"), "old");  // a failed compile leaves the old output
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
@@ -126,6 +127,44 @@ TEST_F(ReaderTest, SelectsNest) {
   close_option_file(a);
 }
 
+// A numeric option's value is one signed number with nothing else but
+// blanks, and a number too large for an int is out of every range, never
+// wrapped.
+TEST_F(ReaderTest, NumbersAreTheWholeValue) {
+  const struct {
+    const char* value;
+    int number;  // when message is empty
+    const char* message;
+  } cases[] = {
+      {"42", 42, ""},
+      {"+5", 5, ""},
+      {"-0", 0, ""},
+      {"  7\t", 7, ""},
+      {"2147483647", 2147483647, ""},
+      {"-2147483648", -2147483647 - 1, ""},
+      {"2147483648", 0, "NUMERIC OPT 1 IN NUMBERS.MCV OUT OF RANGE"},
+      {"-2147483649", 0, "NUMERIC OPT 1 IN NUMBERS.MCV OUT OF RANGE"},
+      {"99999999999999999999", 0, "NUMERIC OPT 1 IN NUMBERS.MCV OUT OF RANGE"},
+      {"-99999999999999999999", 0, "NUMERIC OPT 1 IN NUMBERS.MCV OUT OF RANGE"},
+      {"-", 0, "ERROR IN NUMERIC OPT 1 IN NUMBERS.MCV"},
+      {"+-5", 0, "ERROR IN NUMERIC OPT 1 IN NUMBERS.MCV"},
+      {"5x", 0, "ERROR IN NUMERIC OPT 1 IN NUMBERS.MCV"},
+      {"", 0, "ERROR IN NUMERIC OPT 1 IN NUMBERS.MCV"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    write_file("NUMBERS.MSG", std::string("VALUE {Value: ") + c.value + "} N -2147483648 2147483647\n");
+    compile_message_file("NUMBERS.MSG", "NUMBERS.MCV");
+    option_file* file = open_option_file("NUMBERS.MCV");
+    if (*c.message == '\0') {
+      EXPECT_EQ(option_number(1, INT_MIN, INT_MAX), c.number);
+    } else {
+      expect_fatal([] { option_number(1, INT_MIN, INT_MAX); }, c.message);
+    }
+    close_option_file(file);
+  }
+}
+
 TEST_F(ReaderTest, ReadErrorsAreFatal) {
   option_file* file = open_option_file("SAMPLE.MCV");
   struct {
@@ -152,7 +191,7 @@ TEST_F(ReaderTest, ReadErrorsAreFatal) {
 
 TEST_F(ReaderTest, OpenErrorsAreFatal) {
   expect_fatal([] { open_option_file("NONE.MCV"); }, "CANNOT FIND \"NONE.MCV\"");
-  std::string good = read_file("SAMPLE.MCV");
+  std::string good = read_whole("SAMPLE.MCV");
   // Every cut of a good file and a few damaged bytes are refused cleanly.
   std::vector<std::string> damaged = {"", "QSMCV", "not an option file at all"};
   for (std::size_t cut = 1; cut < good.size(); cut += 7) damaged.push_back(good.substr(0, cut));
@@ -172,7 +211,7 @@ TEST_F(ReaderTest, OpenErrorsAreFatal) {
 // Damaged option files: random byte changes, cuts and insertions of a good
 // file are refused or decoded into options that stay within their texts.
 TEST_F(ReaderTest, RandomlyDamagedFilesNeverDecodeOutOfBounds) {
-  const std::string good = read_file("SAMPLE.MCV");
+  const std::string good = read_whole("SAMPLE.MCV");
   ASSERT_TRUE(decode_option_file(good).has_value());
   std::mt19937 random(11);
   auto pick = [&](std::size_t high) { return std::uniform_int_distribution<std::size_t>(0, high)(random); };

@@ -9,41 +9,18 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <regex>
-#include <sstream>
 #include <string>
+
+#include "tests/support/temp_dir.h"
 
 // Each test runs in its own empty directory, which is removed afterwards.
 class ScratchDir : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/qs_options_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-    previous_ = std::filesystem::current_path();
-    std::filesystem::current_path(dir_);
-  }
-  void TearDown() override {
-    std::filesystem::current_path(previous_);
-    std::filesystem::remove_all(dir_);
-  }
-  std::filesystem::path dir_;
-  std::filesystem::path previous_;
+  TempDir scratch_{"qs_options_"};
+  const std::filesystem::path dir_ = scratch_.path();
 };
-
-inline void write_file(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out << bytes;
-}
-
-inline std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 struct child_result {
   int exit_code = -1;
@@ -82,7 +59,7 @@ inline void expect_fatal(const std::function<void()>& body, const std::string& m
   EXPECT_EQ(r.exit_code, 90) << message;
   EXPECT_EQ(r.err, message + "\n");
   // One entry: "DD-MON-YY HH:MM:SS: message".
-  std::string log = read_file("CATASTRO.TXT");
+  std::string log = read_whole("CATASTRO.TXT");
   const std::size_t stamp_length = 18;
   EXPECT_TRUE(std::regex_match(log.substr(0, stamp_length),
                                std::regex("[0-9]{2}-[A-Z]{3}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}")))

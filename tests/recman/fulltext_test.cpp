@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "index/fulltext.h"
-#include "tests/dos/temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "index/keyed_file.h"
 #include "index/records.h"
 #include "index/spec_block.h"
-#include "tests/dos/temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 // Every commit point commits, so a test that needs a commit waits on no clock.
 inline const bool commit_points_commit_at_once = setenv("QS_COMMIT_INTERVAL_MS", "0", 1) == 0;

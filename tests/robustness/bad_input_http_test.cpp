@@ -21,7 +21,7 @@ namespace {
 class BadInput : public testing::Test {
  protected:
   static void SetUpTestSuite() {
-    host = new running_host;
+    host = new SiteHost;
     if (!host->start(error)) ADD_FAILURE() << error;
   }
   static void TearDownTestSuite() {
@@ -34,22 +34,22 @@ class BadInput : public testing::Test {
 
   // The request every case ends with: a plain search must still be answered.
   static void expect_normal_search(const std::string& after) {
-    const http_reply reply = http_get(host->port, search_url("modem"), true);
+    const HttpReply reply = http_get(host->port, search_url("modem"), true);
     EXPECT_EQ(result_page_fault(reply), "") << "after " << after;
     EXPECT_FALSE(hit_links(reply.body).empty()) << "after " << after;
   }
 
-  static running_host* host;
+  static SiteHost* host;
   static std::string error;
 };
-running_host* BadInput::host = nullptr;
+SiteHost* BadInput::host = nullptr;
 std::string BadInput::error;
 
 TEST_F(BadInput, MangledSearchUrlsAreAnsweredWithWholePages) {
   std::mt19937 random(1);
   for (int i = 0; i < 300; ++i) {
     const std::string url = mangled_search_url(random);
-    const http_reply reply = http_get(host->port, url, i % 2 == 1);
+    const HttpReply reply = http_get(host->port, url, i % 2 == 1);
     // The module takes URLs of up to 120 characters; longer ones go on to
     // the document directory, which has no such file; the server refuses
     // what is longer than its limit of 2048.
@@ -71,8 +71,7 @@ TEST_F(BadInput, MangledSearchUrlsAreAnsweredWithWholePages) {
 class RankedBadInput : public testing::Test {
  protected:
   static void SetUpTestSuite() {
-    host = new running_host;
-    host->ranked = true;
+    host = new SiteHost(true);
     if (!host->start(error)) ADD_FAILURE() << error;
   }
   static void TearDownTestSuite() {
@@ -82,17 +81,17 @@ class RankedBadInput : public testing::Test {
   void SetUp() override {
     if (host->port == 0) GTEST_SKIP() << error;
   }
-  static running_host* host;
+  static SiteHost* host;
   static std::string error;
 };
-running_host* RankedBadInput::host = nullptr;
+SiteHost* RankedBadInput::host = nullptr;
 std::string RankedBadInput::error;
 
 TEST_F(RankedBadInput, MangledQueriesAreAnsweredWithWholePages) {
   std::mt19937 random(5);
   for (int i = 0; i < 300; ++i) {
     const std::string url = mangled_ranked_url(random);
-    const http_reply reply = http_get(host->port, url, i % 2 == 1);
+    const HttpReply reply = http_get(host->port, url, i % 2 == 1);
     if (url.size() < 2000) {
       EXPECT_EQ(reply.status, 200) << url.substr(0, 300) << "\n" << reply.head;
       EXPECT_EQ(reply.header("Content-Type"), "text/html; charset=utf-8") << reply.head;
@@ -102,7 +101,7 @@ TEST_F(RankedBadInput, MangledQueriesAreAnsweredWithWholePages) {
     }
     if (HasFailure()) return;
   }
-  const http_reply reply = http_get(host->port, search_url("modem"), true);
+  const HttpReply reply = http_get(host->port, search_url("modem"), true);
   EXPECT_EQ(reply.status, 200);
   EXPECT_NE(reply.body.find("http://www.example.com/"), std::string::npos) << reply.body;
 }
@@ -114,7 +113,7 @@ TEST_F(BadInput, RawBytesInTheRequestTargetNeverStopTheServer) {
     const int connection = connect_to(host->port);
     ASSERT_GE(connection, 0) << "case " << i;
     send_all(connection, "GET " + target + " HTTP/1.0\r\n\r\n");
-    const std::string reply = read_until_quiet(connection, 5000);
+    const std::string reply = receive(connection, 0, 5000);
     close(connection);
     // A status line or a closed connection; the parser refuses what it must.
     if (!reply.empty()) {
@@ -153,7 +152,7 @@ TEST_F(BadInput, MalformedRequestsLeaveTheServerServing) {
     const int connection = connect_to(host->port);
     ASSERT_GE(connection, 0) << name;
     send_all(connection, bytes);
-    const std::string reply = read_until_quiet(connection, 5000);
+    const std::string reply = receive(connection, 0, 5000);
     close(connection);
     if (!reply.empty()) {
       EXPECT_EQ(reply.rfind("HTTP/1.", 0), 0u) << name;
@@ -184,7 +183,7 @@ TEST_F(BadInput, SlowAndHalfSentRequestsDoNotHoldUpOthers) {
     send_all(dribbling, request.substr(i, 1));
     if (i % 16 == 0) expect_normal_search("a request sent a byte at a time");
   }
-  const std::string reply = read_until_quiet(dribbling, 5000);
+  const std::string reply = receive(dribbling, 0, 5000);
   EXPECT_EQ(reply.rfind("HTTP/1.", 0), 0u) << reply;
   EXPECT_EQ(reply.find(" 200 "), 8u) << reply;
   close(dribbling);
@@ -238,7 +237,7 @@ TEST_F(BadInput, RandomPagesAreIndexedIntoAWholeIndexAndSearched) {
   for (int k = 0; k < 80; ++k)
     write_page(*host, (k % 3 ? "r" + std::to_string(k % 3) + "/" : std::string()) + "p" + std::to_string(k) + ".htm",
                random_page(random));
-  ASSERT_EQ(run_indexer(*host), 0);
+  ASSERT_EQ(run_indexer(host->drive_c), 0);
 
   // Every keyword record belongs to a stored page and a known site, and
   // every stored page is a file of the site.
@@ -271,7 +270,7 @@ TEST_F(BadInput, RandomPagesAreIndexedIntoAWholeIndexAndSearched) {
   int searched = 0;
   for (const std::string& text : words) {
     if (searched++ % 7 != 0) continue;
-    const http_reply reply = http_get(host->port, search_url(escaped(text)));
+    const HttpReply reply = http_get(host->port, search_url(escaped(text)));
     ASSERT_EQ(result_page_fault(reply), "") << text;
     const bool plain = std::all_of(text.begin(), text.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
     if (plain) {

@@ -3,14 +3,14 @@
 // or passed on, never a crash, and a normal search still works afterwards.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 
 #include "platform/wghost/host_harness.h"
-#include "tests/module/search_running_host.h"
 #include "tests/robustness/mangled_input.h"
+#include "tests/support/site_host.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -20,13 +20,11 @@ class BadUrlInProcess : public testing::Test {
  protected:
   static void SetUpTestSuite() { start_suite(false); }
   static void start_suite(bool ranked) {
-    std::string pattern = (fs::temp_directory_path() / "qs_urls_XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    drive_c = pattern;
+    drive = std::make_unique<TempDir>("qs_urls_", TempDir::current::leave);
+    const fs::path drive_c = drive->path();
     std::string error;
     ASSERT_TRUE(lay_out_host(drive_c, ranked, error)) << error;
-    previous_directory = fs::current_path();
-    fs::current_path(drive_c / "WGSERV");
+    inside_host_dir = std::make_unique<WorkingDirectory>(drive_c / "WGSERV");
     setenv("DOS_DRIVES", ("C=" + drive_c.string()).c_str(), 1);
     setenv("MCVPATH", (drive_c / "WGSERV").c_str(), 1);
     host_services_start();
@@ -36,8 +34,8 @@ class BadUrlInProcess : public testing::Test {
   static void TearDownTestSuite() {
     if (started) host_shutdown();
     started = false;
-    fs::current_path(previous_directory);
-    fs::remove_all(drive_c);
+    inside_host_dir.reset();
+    drive.reset();
   }
   void SetUp() override {
     if (!started) GTEST_SKIP();
@@ -55,11 +53,12 @@ class BadUrlInProcess : public testing::Test {
     EXPECT_NE(reply.bytes.find("<LI><A HREF=\"http://www.example.com/"), std::string::npos) << reply.bytes;
   }
 
-  static fs::path drive_c, previous_directory;
+  static std::unique_ptr<TempDir> drive;
+  static std::unique_ptr<WorkingDirectory> inside_host_dir;
   static bool started;
 };
-fs::path BadUrlInProcess::drive_c;
-fs::path BadUrlInProcess::previous_directory;
+std::unique_ptr<TempDir> BadUrlInProcess::drive;
+std::unique_ptr<WorkingDirectory> BadUrlInProcess::inside_host_dir;
 bool BadUrlInProcess::started = false;
 
 TEST_F(BadUrlInProcess, MangledSearchUrlsOnEveryChannelProtocol) {

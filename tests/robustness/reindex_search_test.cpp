@@ -49,8 +49,8 @@ class SearchDuringIndexing : public testing::Test {
     if (!host.start(error)) FAIL() << error;
     // Index the empty site once, so that the index holds nothing.
     clear_site(host);
-    ASSERT_EQ(run_indexer(host), 0);
-    const http_reply empty = http_get(host.port, search_url("modem"));
+    ASSERT_EQ(run_indexer(host.drive_c), 0);
+    const HttpReply empty = http_get(host.port, search_url("modem"));
     ASSERT_EQ(result_page_fault(empty), "");
     ASSERT_EQ(hit_links(empty.body).size(), 0u);
   }
@@ -61,7 +61,7 @@ class SearchDuringIndexing : public testing::Test {
   bool check_search(const std::string& keyword, bool follow_next) {
     std::string target = search_url(keyword);
     for (int page = 0; page < (follow_next ? 2 : 1) && !target.empty(); ++page) {
-      const http_reply reply = http_get(host.port, target);
+      const HttpReply reply = http_get(host.port, target);
       ++requests;
       const std::string fault = result_page_fault(reply);
       if (!fault.empty()) return report(target + ": " + fault);
@@ -85,7 +85,7 @@ class SearchDuringIndexing : public testing::Test {
 
   // Searches in a loop, round the words, until the indexer ends.
   void search_while_indexing(const std::vector<std::string>& words) {
-    const pid_t indexer = start_indexer(host);
+    const pid_t indexer = start_indexer(host.drive_c);
     ASSERT_GT(indexer, 0);
     int status = 0;
     for (std::size_t n = 0; waitpid(indexer, &status, WNOHANG) == 0; ++n) {
@@ -102,7 +102,7 @@ class SearchDuringIndexing : public testing::Test {
   std::set<std::string> all_hits(const std::string& keyword) {
     std::set<std::string> found;
     for (std::string target = search_url(keyword); !target.empty();) {
-      const http_reply reply = http_get(host.port, target);
+      const HttpReply reply = http_get(host.port, target);
       EXPECT_EQ(result_page_fault(reply), "") << target;
       for (const std::string& link : hit_links(reply.body)) found.insert(link);
       target = next_link(reply.body);
@@ -118,7 +118,7 @@ class SearchDuringIndexing : public testing::Test {
     return links;
   }
 
-  running_host host;
+  SiteHost host;
   int requests = 0, hits = 0, faults = 0;
 };
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string_view>
+
 #include "host/text.h"
 
 TEST(CaseHelpers, FoldAsciiLettersOnly) {
@@ -30,6 +32,7 @@ TEST(CaseBlindCompare, Table) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(same_text(c.text, c.pattern), c.same) << c.text << " / " << c.pattern;
+    EXPECT_EQ(same_text(std::string_view(c.text), std::string_view(c.pattern)), c.same) << c.text << " / " << c.pattern;
     EXPECT_EQ(begins_with(c.text, c.pattern), c.begins) << c.text << " / " << c.pattern;
     EXPECT_EQ(contains_text(c.text, c.pattern), c.contains) << c.text << " / " << c.pattern;
   }
@@ -50,4 +53,29 @@ TEST(FindAfter, OffsetJustPastFirstOccurrence) {
       {"", "a", std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(find_after(c.text, c.pattern), c.after) << c.text;
+}
+
+// Views compare by their length: a zero inside is a byte like any other.
+TEST(CaseBlindCompare, ViewsCountEveryByte) {
+  using namespace std::string_view_literals;
+  EXPECT_TRUE(same_text("Con\0TENT"sv, "cON\0tent"sv));
+  EXPECT_FALSE(same_text("con\0a"sv, "con\0b"sv));
+  EXPECT_FALSE(same_text("con"sv, "con\0"sv));
+}
+
+TEST(Trimmed, OnlyTheGivenBlanksAtEitherEnd) {
+  struct Case {
+    std::string_view text;
+    std::string_view blanks;
+    std::string_view kept;
+  };
+  const Case cases[] = {
+      {" \t QS_WWW \r\n", " \t\r\n", "QS_WWW"},
+      {"a b", " ", "a b"},                // blanks inside stay
+      {"\r\nname\r", " \t\r", "\nname"},  // a blank not given stays
+      {"   ", " ", ""},
+      {"", " ", ""},
+      {"x", "", "x"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(trimmed(c.text, c.blanks), c.kept) << "'" << c.text << "'";
 }

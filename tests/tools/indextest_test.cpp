@@ -56,7 +56,7 @@ std::map<std::string, std::string> index_files() {
   std::map<std::string, std::string> files;
   for (const auto& entry : std::filesystem::directory_iterator("."))
     if (entry.path().extension() == ".DAT")
-      files[entry.path().filename().string()] = read_file(entry.path().string());
+      files[entry.path().filename().string()] = read_whole(entry.path().string());
   return files;
 }
 
@@ -86,7 +86,7 @@ TEST_F(Indextest, ResultFileListsExactThenPrefixHits) {
     SCOPED_TRACE(r.word);
     tool_result run = run_tool("indextest", {r.word});
     EXPECT_EQ(run.exit_code, 0) << run.output;
-    EXPECT_EQ(read_file("RESULT.TXT"), r.result);
+    EXPECT_EQ(read_whole("RESULT.TXT"), r.result);
     EXPECT_NE(run.output.find("Crawlmar Tester V1.00"), std::string::npos);
     EXPECT_NE(run.output.find("\nPress any key\n"), std::string::npos);
     EXPECT_NE(run.output.find("\nSearch Result Written to RESULT.TXT\n"), std::string::npos);
@@ -115,7 +115,7 @@ TEST_F(Indextest, KeywordOfAMissingPageIsSkipped) {
   ASSERT_TRUE(found);
 
   ASSERT_EQ(run_tool("indextest", {"widget"}).exit_code, 0);
-  EXPECT_EQ(read_file("RESULT.TXT"),
+  EXPECT_EQ(read_whole("RESULT.TXT"),
             exact_heading + page_a + goods + prefix_heading + goods + page_a + goods + deep);
 }
 
@@ -144,7 +144,7 @@ TEST_F(Indextest, ResultFileThatCannotBeMadeStillShowsHits) {
 TEST_F(Indextest, MissingIndexIsFatal) {
   tool_result run = run_tool("indextest", {"widget"});
   EXPECT_EQ(run.exit_code, 90);
-  EXPECT_NE(read_file("CATASTRO.TXT").find("QS_WWWK.DAT"), std::string::npos);
+  EXPECT_NE(read_whole("CATASTRO.TXT").find("QS_WWWK.DAT"), std::string::npos);
   EXPECT_FALSE(exists("QS_WWWK.DAT"));
   EXPECT_FALSE(exists("RESULT.TXT"));
 }

@@ -110,7 +110,7 @@ TEST_F(Msgsets, DefaultTemplatesHoldStoredVariableReferences) {
 TEST_F(Msgsets, ShippedFileHoldsTheDefaultsOfSetsTwoToTen) {
   install_shipped_files();
   for (int set = 2; set <= 10; ++set) ASSERT_EQ(run_tool("msgsets", {"Clear", std::to_string(set)}).exit_code, 0);
-  EXPECT_EQ(read_file("QS_WWW.MSG"), shipped("QS_WWW.MSG"));
+  EXPECT_EQ(read_whole("QS_WWW.MSG"), shipped("QS_WWW.MSG"));
 }
 
 TEST_F(Msgsets, WrongCommandLinesChangeNothing) {
@@ -162,7 +162,7 @@ TEST_F(Msgsets, WrongCommandLinesChangeNothing) {
     for (const std::string& message : messages)
       EXPECT_EQ(run.output.find(message) != std::string::npos, message == r.message)
           << message << " in:\n" << run.output;
-    EXPECT_EQ(read_file("QS_WWW.MSG"), r.module_file ? shipped("QS_WWW.MSG") : "");
+    EXPECT_EQ(read_whole("QS_WWW.MSG"), r.module_file ? shipped("QS_WWW.MSG") : "");
     EXPECT_EQ(exists("QS_WWW.MSG"), r.module_file);
     EXPECT_FALSE(exists("new.msg"));
   }
@@ -262,15 +262,15 @@ TEST_F(Msgsets, ExportWritesTheSetUnderBaseNames) {
     install_shipped_files();
     mark_every_set();
     write_file("mine.msg", "an older file of that name\r\n");
-    const std::string module_file = read_file("QS_WWW.MSG");
+    const std::string module_file = read_whole("QS_WWW.MSG");
     const std::vector<std::string> args = {r.command, "mine.msg", std::to_string(r.set)};
     ASSERT_EQ(run_tool("msgsets", args).exit_code, 0);
-    const std::string first = read_file("mine.msg");
+    const std::string first = read_whole("mine.msg");
     EXPECT_EQ(first, exported_marked_set(r.set));
-    EXPECT_EQ(read_file("QS_WWW.MSG"), module_file);
+    EXPECT_EQ(read_whole("QS_WWW.MSG"), module_file);
 
     ASSERT_EQ(run_tool("msgsets", args).exit_code, 0);
-    EXPECT_EQ(read_file("mine.msg"), first);
+    EXPECT_EQ(read_whole("mine.msg"), first);
   }
 }
 
@@ -302,7 +302,7 @@ TEST_F(Msgsets, ExportTargetThatCannotBeMadeLeavesEverythingAlone) {
     tool_result run = run_tool("msgsets", {"Export", target, "1"});
     EXPECT_EQ(run.exit_code, 1);
     EXPECT_NE(run.output.find("Cannot open output file.\nPress any key"), std::string::npos);
-    EXPECT_EQ(read_file("QS_WWW.MSG"), shipped("QS_WWW.MSG"));
+    EXPECT_EQ(read_whole("QS_WWW.MSG"), shipped("QS_WWW.MSG"));
     EXPECT_FALSE(exists("nodir"));
   }
 }
@@ -321,7 +321,7 @@ TEST_F(Msgsets, LinuxPathsAreTakenOnAMappedDriveOrRefused) {
   EXPECT_TRUE(exists(inside));
   EXPECT_EQ(refused.exit_code, 2);
   EXPECT_NE(refused.output.find("/no-such-qs-dir/out.msg is on no DOS drive"), std::string::npos) << refused.output;
-  EXPECT_EQ(read_file("QS_WWW.MSG"), shipped("QS_WWW.MSG"));
+  EXPECT_EQ(read_whole("QS_WWW.MSG"), shipped("QS_WWW.MSG"));
 }
 
 TEST_F(Msgsets, FurtherLanguagesAndOtherBlocksSurviveARewrite) {
@@ -411,8 +411,8 @@ TEST_F(Msgsets, FatalStopsLeaveTheFileAsItWas) {
                                                          : std::vector<std::string>{"Import", "other.msg", "1"};
     tool_result run = run_tool("msgsets", args);
     EXPECT_EQ(run.exit_code, 90) << run.output;
-    EXPECT_NE(read_file("CATASTRO.TXT").find(r.message), std::string::npos) << read_file("CATASTRO.TXT");
-    EXPECT_EQ(read_file("QS_WWW.MSG"), r.module_file);
+    EXPECT_NE(read_whole("CATASTRO.TXT").find(r.message), std::string::npos) << read_whole("CATASTRO.TXT");
+    EXPECT_EQ(read_whole("QS_WWW.MSG"), r.module_file);
   }
 }
 
@@ -451,8 +451,8 @@ TEST_F(Msgsets, RewriteThatCannotWriteIsFatal) {
                                r.closed_directory ? tool_user::nobody : tool_user::own);
     fs::permissions(dir_, fs::perms::owner_all);
     EXPECT_EQ(run.exit_code, 90) << run.output;
-    EXPECT_NE(read_file("CATASTRO.TXT").find(r.message), std::string::npos) << read_file("CATASTRO.TXT");
-    EXPECT_EQ(read_file("QS_WWW.MSG"), shipped("QS_WWW.MSG"));
+    EXPECT_NE(read_whole("CATASTRO.TXT").find(r.message), std::string::npos) << read_whole("CATASTRO.TXT");
+    EXPECT_EQ(read_whole("QS_WWW.MSG"), shipped("QS_WWW.MSG"));
     EXPECT_FALSE(exists("TEMP0000.$$$"));
   }
 }
@@ -467,7 +467,7 @@ TEST_F(Msgsets, MoreThanAHundredPendingChangesAreFatal) {
   waitpid(pid, &status, 0);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 90);
-  EXPECT_NE(read_file("CATASTRO.TXT").find("SETCNF: TOO MANY CHANGES"), std::string::npos);
+  EXPECT_NE(read_whole("CATASTRO.TXT").find("SETCNF: TOO MANY CHANGES"), std::string::npos);
 }
 
 // The tool killed at any moment of its rewrite: the message file is whole,
@@ -482,9 +482,9 @@ TEST_F(Msgsets, KilledWhileRewritingLosesNothing) {
   write_file("QS_WWW.MSG", big);
   setcnf("MAXHITS0", "55");
   applyem("QS_WWW.MSG");
-  const std::string old_file = read_file("QS_WWW.MSG");
+  const std::string old_file = read_whole("QS_WWW.MSG");
   ASSERT_EQ(run_tool("msgsets", {"Clear", "1"}).exit_code, 0);
-  const std::string new_file = read_file("QS_WWW.MSG");
+  const std::string new_file = read_whole("QS_WWW.MSG");
   ASSERT_NE(new_file, old_file);
 
   // Each attempt watches for the temporary copy and kills the tool a little
@@ -513,10 +513,10 @@ TEST_F(Msgsets, KilledWhileRewritingLosesNothing) {
     }
 
     if (exists("QS_WWW.MSG")) {
-      std::string now = read_file("QS_WWW.MSG");
+      std::string now = read_whole("QS_WWW.MSG");
       EXPECT_TRUE(now == old_file || now == new_file) << "attempt " << attempt;
     } else {
-      EXPECT_EQ(read_file("junk$$$$.jnk"), old_file) << "attempt " << attempt;
+      EXPECT_EQ(read_whole("junk$$$$.jnk"), old_file) << "attempt " << attempt;
     }
   }
   EXPECT_GT(killed_while_writing, 0);

@@ -7,10 +7,11 @@
 
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string>
+
+#include "tests/support/temp_dir.h"
 
 // User and group nobody.
 inline constexpr uid_t nobody_id = 65534;
@@ -20,16 +21,11 @@ inline constexpr uid_t nobody_id = 65534;
 // for each program and removed when the process ends.
 inline std::string program_nobody_can_run(const std::string& path) {
   namespace fs = std::filesystem;
-  static const fs::path* directory = [] {
-    std::string pattern = (fs::temp_directory_path() / "qs_programs_XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) std::abort();
-    fs::permissions(pattern, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                                 fs::perms::others_read | fs::perms::others_exec);
-    std::atexit([] {
-      std::error_code ignored;
-      fs::remove_all(*directory, ignored);
-    });
-    return new fs::path(pattern);
+  static const TempDir made("qs_programs_", TempDir::current::leave);
+  static const fs::path directory = [] {
+    fs::permissions(made.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                     fs::perms::others_read | fs::perms::others_exec);
+    return fs::path(made.path());
   }();
   static std::map<std::string, std::string> copies;
   if (auto known = copies.find(path); known != copies.end()) return known->second;
@@ -37,9 +33,9 @@ inline std::string program_nobody_can_run(const std::string& path) {
   for (const auto& entry : fs::directory_iterator(program.parent_path())) {
     const std::string name = entry.path().filename().string();
     if (name.starts_with("lib") && entry.path().extension() == ".so")
-      fs::copy_file(entry.path(), *directory / name, fs::copy_options::skip_existing);
+      fs::copy_file(entry.path(), directory / name, fs::copy_options::skip_existing);
   }
-  const fs::path copy = *directory / program.filename();
+  const fs::path copy = directory / program.filename();
   fs::copy_file(program, copy, fs::copy_options::overwrite_existing);
   return copies[path] = copy.string();
 }

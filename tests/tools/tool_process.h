@@ -9,56 +9,24 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "tests/support/temp_dir.h"
 #include "tests/tools/nobody_program.h"
 
 class ToolDir : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/qs_tools_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-    previous_ = std::filesystem::current_path();
-    std::filesystem::current_path(dir_);
-  }
-  void TearDown() override {
-    std::filesystem::current_path(previous_);
-    std::filesystem::remove_all(dir_);
-  }
   // An empty working directory again, for the next row of a table.
-  void start_afresh() {
-    std::filesystem::current_path(previous_);
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
-    std::filesystem::current_path(dir_);
-  }
-  std::filesystem::path dir_;
-  std::filesystem::path previous_;
+  void start_afresh() { tools_.empty(); }
+
+  TempDir tools_{"qs_tools_"};
+  const std::filesystem::path dir_ = tools_.path();
 };
-
-inline void write_file(const std::string& path, const std::string& bytes) {
-  std::filesystem::path p(path);
-  if (p.has_parent_path()) std::filesystem::create_directories(p.parent_path());
-  std::ofstream out(path, std::ios::binary);
-  out << bytes;
-}
-
-inline std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 inline bool exists(const std::string& path) { return std::filesystem::exists(path); }
 
-inline std::string shipped(const std::string& name) {
-  return read_file(std::string(QS_SOURCE_DIR) + "/dist/" + name);
-}
+inline std::string shipped(const std::string& name) { return read_whole(std::string(QS_SOURCE_DIR) + "/dist/" + name); }
 
 inline std::string tool_path(const std::string& name) { return std::string(QS_BIN_DIR) + "/" + name; }
 

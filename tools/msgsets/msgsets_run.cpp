@@ -3,10 +3,10 @@
 #include "tools/msgsets/msgsets_run.h"
 
 #include <cstdlib>
-
 #include <optional>
 #include <string>
 
+#include "common/number_text.h"
 #include "common/program_flags.h"
 #include "host/console.h"
 #include "host/dos_files.h"
@@ -90,17 +90,11 @@ bool carry_out(command what, const char* other_file, int digit, char* work_buffe
   return true;
 }
 
-}  // namespace
+// The set number as typed: leading blanks and tabs and a sign allowed,
+// digits up to the first other byte; no leading digits reads as 0.
+long long read_set_number(const char* text) { return read_leading_number(text, " \t").value; }
 
-int read_set_number(const char* text) {
-  while (*text == ' ' || *text == '\t') ++text;
-  bool negative = *text == '-';
-  if (*text == '-' || *text == '+') ++text;
-  int value = 0;
-  for (; *text >= '0' && *text <= '9'; ++text)
-    if (value < 100000) value = value * 10 + (*text - '0');  // far out of range already
-  return negative ? -value : value;
-}
+}  // namespace
 
 int run_msgsets(int argc, char** argv) {
   console_start();
@@ -133,7 +127,7 @@ int run_msgsets(int argc, char** argv) {
     return stop_with_message(exit_missing);
   }
   int set_argument = what == command::clear_set ? 2 : 3;
-  int set_number = set_argument <= arguments ? read_set_number(argv[set_argument]) : 0;
+  const long long set_number = set_argument <= arguments ? read_set_number(argv[set_argument]) : 0;
   if (set_number < 1 || set_number > 10) {
     console_print("\nSet Number out of range (1 <> 10)\n");
     return stop_with_message(exit_usage);
@@ -142,7 +136,7 @@ int run_msgsets(int argc, char** argv) {
   start_tool_output_region();
   char* work_buffer = static_cast<char*>(std::malloc(work_buffer_size));
   if (!work_buffer) out_of_memory();
-  const bool done = carry_out(what, other_file, set_number - 1, work_buffer);
+  const bool done = carry_out(what, other_file, static_cast<int>(set_number) - 1, work_buffer);
   std::free(work_buffer);
 
   release_output_region();

@@ -4,7 +4,3 @@
 #pragma once
 
 int run_msgsets(int argc, char** argv);
-
-// The set number as typed: leading blanks and a sign allowed, digits up to
-// the first other character; no leading digits reads as 0.
-int read_set_number(const char* text);
