@@ -10,6 +10,9 @@
 // byte (26), writing turns each line feed into CR LF. A mode without "t" is
 // binary. Text streams are read-only or write-only ("rt", "wt", "at"): a
 // text mode with "+" is refused, and text streams cannot seek.
+//
+// Safe from any thread, as host_path is; a stream belongs to one thread at
+// a time.
 #pragma once
 
 #include <cstdio>

@@ -18,11 +18,15 @@ void keep_entry_bytes(std::string& kept, std::string_view bytes) {
 
 void add_page_entry(std::uint32_t page_number, std::uint32_t site_number, const PageLocation& location,
                     std::string_view bytes) {
+  add_page_text(page_number, site_number, location, page_full_text(bytes));
+}
+
+void add_page_text(std::uint32_t page_number, std::uint32_t site_number, const PageLocation& location,
+                   PageFullText text) {
   // The page's URL without the domain: its directories and file name.
   std::string url = location.site_url + location.file_name;
   to_url_form(url.data());
   std::string path = url.substr(std::min(indexer.domain.size(), url.size()));
-  PageFullText text = page_full_text(bytes);
   fulltext_add_page(indexer.fulltext_file,
                     {page_number, site_number, std::move(text.title), url_words(path), std::move(text.headings),
                      std::move(text.body)});

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "indexer/page_fulltext.h"
 #include "indexer/page_path.h"
 
 // An entry is made from a page's first bytes up to this bound, which keeps
@@ -15,10 +16,13 @@ inline constexpr std::size_t entry_bytes_limit = std::size_t{4} << 20;
 // Appends bytes to kept, as far as the bound leaves room.
 void keep_entry_bytes(std::string& kept, std::string_view bytes);
 
-// Stores the page's entry (replacing one of the same number).
+// Stores the page's entry (replacing one of the same number), from the
+// page's bytes or from the text they were decoded into (page_full_text).
 // REQUIRES: the full-text file is open.
 void add_page_entry(std::uint32_t page_number, std::uint32_t site_number, const PageLocation& location,
                     std::string_view bytes);
+void add_page_text(std::uint32_t page_number, std::uint32_t site_number, const PageLocation& location,
+                   PageFullText text);
 
 // The entry of a page already indexed whose entry is missing (the file was
 // switched on, or a crash came between the two files' commits): made from

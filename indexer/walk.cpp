@@ -1,6 +1,8 @@
 // The directory walk.
 #include "indexer/walk.h"
 
+#include <functional>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -11,6 +13,8 @@
 #include "host/text.h"
 #include "indexer/filters.h"
 #include "indexer/index_page.h"
+#include "indexer/page_read_ahead.h"
+#include "indexer/parse_pool.h"
 #include "indexer/run_log.h"
 #include "indexer/run_report.h"
 #include "indexer/run_state.h"
@@ -44,48 +48,115 @@ bool may_enter(Walk& walk, const FileFind& entry, const std::string& path) {
   return walk.entered.insert(entry.identity).second;
 }
 
-void scan(Walk& walk, const char* directory) {
+// What the walk does besides listing. The run's walk shows, logs, counts,
+// keeps to the time limit and indexes; the read-ahead's listing only hands
+// on the files, in the same order.
+class WalkSteps {
+ public:
+  virtual void directory_too_long(const char* directory) = 0;
+  virtual void entering(const std::string& walked) = 0;
+  // Asked before a directory's first entry and after each entry.
+  virtual bool keep_going() = 0;
+  virtual void entry() = 0;
+  virtual void linked_file() = 0;
+  virtual void file(const std::string& walked, const FileFind& entry) = 0;
+
+ protected:
+  ~WalkSteps() = default;
+};
+
+class RunSteps final : public WalkSteps {
+ public:
+  explicit RunSteps(PageReadAhead* ahead) : ahead_(ahead) {}
+  void directory_too_long(const char* directory) override {
+    log_line(format_temp("Path too long, directory skipped: %s", directory));
+  }
+  void entering(const std::string& walked) override {
+    status_action("Scanning...");
+    status_path(walked.c_str());
+  }
+  bool keep_going() override { return time_left() > 0; }
+  void entry() override { report_progress(); }
+  void linked_file() override {
+    ++indexer.counts.seen;
+    ++indexer.counts.skipped;
+  }
+  void file(const std::string& walked, const FileFind& entry) override {
+    index_page(walked, entry.size, entry.date, entry.time, ahead_);
+  }
+
+ private:
+  PageReadAhead* ahead_;
+};
+
+class ListingSteps final : public WalkSteps {
+ public:
+  explicit ListingSteps(const std::function<bool(WalkedFile)>& emit) : emit_(emit) {}
+  void directory_too_long(const char*) override {}
+  void entering(const std::string&) override {}
+  bool keep_going() override { return going_; }
+  void entry() override {}
+  void linked_file() override {}
+  void file(const std::string& walked, const FileFind& entry) override {
+    going_ = emit_(WalkedFile{walked, entry.size, entry.date, entry.time});
+  }
+
+ private:
+  const std::function<bool(WalkedFile)>& emit_;
+  bool going_ = true;
+};
+
+void scan(Walk& walk, WalkSteps& steps, const char* directory) {
   std::string walked(directory);
   if (walked.size() > longest_directory) {
-    log_line(format_temp("Path too long, directory skipped: %s", directory));
+    steps.directory_too_long(directory);
     return;
   }
   for (char& c : walked) c = c == '/' ? '\\' : upper_char(c);
   walked += '\\';
   walked[0] = indexer.local_drive;
-  status_action("Scanning...");
-  status_path(walked.c_str());
+  steps.entering(walked);
   std::size_t names_at = walked.size();
 
   if (file_exists((walked.substr(0, names_at - 1) + "\\NOSEARCH.FLG").c_str())) return;
   FileFind entry;
   if (!find_file(entry, (walked + "*.*").c_str(), dos_attribute_directory)) return;
-  if (time_left() <= 0) return;
+  if (!steps.keep_going()) return;
   do {
-    report_progress();
+    steps.entry();
     walked.resize(names_at);
     walked += entry.name;
     if (entry.attribute & dos_attribute_directory) {
-      if (!is_dot_entry(entry.name) && may_enter(walk, entry, walked)) scan(walk, walked.c_str());
+      if (!is_dot_entry(entry.name) && may_enter(walk, entry, walked)) scan(walk, steps, walked.c_str());
     } else if (passes_filters(walked.c_str())) {
       // A linked file is never stored under the link's name: inside the
       // tree its target is met under its own name, outside it is not ours.
-      if (entry.link) {
-        ++indexer.counts.seen;
-        ++indexer.counts.skipped;
-      } else {
-        index_page(walked.c_str(), entry.size, entry.date, entry.time);
-      }
+      if (entry.link)
+        steps.linked_file();
+      else
+        steps.file(walked, entry);
     }
-  } while (find_next(entry) && time_left() > 0);
+  } while (find_next(entry) && steps.keep_going());
+}
+
+void walk_tree(const char* directory, WalkSteps& steps) {
+  Walk walk;
+  walk.root = std::string(directory) + "\\";
+  walk.root[0] = indexer.local_drive;
+  if (std::optional<FileIdentity> root = file_identity(walk.root)) walk.entered.insert(*root);
+  scan(walk, steps, directory);
 }
 
 }  // namespace
 
 void scan_directory(const char* directory) {
-  Walk walk;
-  walk.root = std::string(directory) + "\\";
-  walk.root[0] = indexer.local_drive;
-  if (std::optional<FileIdentity> root = file_identity(walk.root)) walk.entered.insert(*root);
-  scan(walk, directory);
+  ParseSettings settings = page_parse_settings();
+  std::optional<PageReadAhead> ahead;
+  if (int threads = parse_threads(); threads > 1)
+    ahead.emplace(threads - 1, settings, [tree = std::string(directory)](const auto& emit) {
+      ListingSteps steps(emit);
+      walk_tree(tree.c_str(), steps);
+    });
+  RunSteps steps(ahead ? &*ahead : nullptr);
+  walk_tree(directory, steps);
 }

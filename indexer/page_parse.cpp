@@ -1,0 +1,94 @@
+// The page parser's loop over chunks, and the recording sink.
+#include "indexer/page_parse.h"
+
+#include <algorithm>
+#include <unordered_set>
+#include <vector>
+
+#include "host/text.h"
+#include "indexer/page_entry.h"
+
+namespace {
+
+// The keywords a page has given so far, folded as the keyword key compares
+// them (a-z as A-Z).
+class SeenKeywords {
+ public:
+  SeenKeywords() { seen_.reserve(1024); }
+
+  bool first(std::string_view word) {
+    std::string folded(word.substr(0, keyword_characters));
+    for (char& c : folded) c = upper_char(c);
+    return seen_.insert(std::move(folded)).second;
+  }
+
+ private:
+  std::unordered_set<std::string> seen_;
+};
+
+enum class Event : char { title, word, first_word };
+
+}  // namespace
+
+bool parse_page(std::FILE* file, const ParseSettings& settings, PageSink& sink, ParsedPage& page,
+                std::size_t byte_limit) {
+  SeenKeywords seen;
+  std::vector<char> chunk(chunk_buffer_size);
+  std::size_t read = 0;
+  while (true) {
+    std::fill(chunk.begin(), chunk.end(), 0);
+    std::size_t length = std::fread(chunk.data(), 1, chunk_characters, file);
+    if (length == 0) break;
+    read += length;
+    if (read > byte_limit) return false;
+    if (settings.keep_bytes) keep_entry_bytes(page.bytes, std::string_view(chunk.data(), length));
+    // A zero byte in a page ends the chunk's text as it would in the buffer.
+    if (has_no_search_marker(chunk.data())) page.marked = true;
+    normalise_chunk(chunk.data(), chunk.size());
+    std::string title;
+    if (chunk_title(chunk.data(), title)) {
+      page.title = title;
+      sink.title(title);
+    }
+    blank_title_tags(chunk.data(), chunk.size());
+    scan_chunk(chunk.data(), settings.minimum_word_length, page.excerpt, [&](std::string_view word) {
+      if (word_allowed(word, *settings.excluded_words)) sink.word(word, seen.first(word));
+    });
+    if (length < chunk_characters) break;
+  }
+  return true;
+}
+
+namespace {
+
+// A word lies within one chunk and a title is cut to 119 characters: both
+// lengths fit in two bytes.
+void append_event(std::string& events, Event kind, std::string_view text) {
+  events += static_cast<char>(kind);
+  events += static_cast<char>(text.size() & 0xFF);
+  events += static_cast<char>(text.size() >> 8);
+  events += text;
+}
+
+}  // namespace
+
+void RecordedPage::title(const std::string& text) { append_event(events_, Event::title, text); }
+
+void RecordedPage::word(std::string_view text, bool first) {
+  append_event(events_, first ? Event::first_word : Event::word, text);
+}
+
+void RecordedPage::replay(PageSink& sink) const {
+  std::string_view rest = events_;
+  while (!rest.empty()) {
+    auto kind = static_cast<Event>(rest[0]);
+    std::size_t length = static_cast<unsigned char>(rest[1]) |
+                         static_cast<std::size_t>(static_cast<unsigned char>(rest[2])) << 8;
+    std::string_view text = rest.substr(3, length);
+    rest.remove_prefix(3 + length);
+    if (kind == Event::title)
+      sink.title(std::string(text));
+    else
+      sink.word(text, kind == Event::first_word);
+  }
+}

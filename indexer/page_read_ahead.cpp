@@ -1,0 +1,138 @@
+// The listing thread, the early change test and the window of parses.
+#include "indexer/page_read_ahead.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "indexer/page_lookup.h"
+#include "indexer/page_path.h"
+#include "indexer/run_state.h"
+
+namespace {
+
+// Files listed but not yet met: enough to stay ahead of the workers through
+// a stretch of unchanged pages, few enough to be nothing beside the index.
+constexpr std::size_t most_listed = 512;
+// The bytes of the pages being parsed (their sizes in the walk); a larger
+// page is parsed by the writer. Keeps the parse's memory bounded whatever
+// the pages.
+constexpr std::size_t most_bytes_in_flight = std::size_t{8} << 20;
+
+}  // namespace
+
+struct PageReadAhead::Listed {
+  WalkedFile file;
+  std::uint64_t number = 0;  // its place in the walk, from 1
+  bool looked_at = false;
+  std::optional<PageDat> stored;
+  std::uint64_t stored_at = 0;  // page_file_changes() when it was looked up
+  std::shared_ptr<ParsePool::Job> job;
+};
+
+struct PageReadAhead::Shared {
+  std::mutex lock;
+  std::condition_variable room;  // the writer met files, or the listing must stop
+  std::deque<Listed> files;      // only the listing adds, only the writer removes
+  std::uint64_t listed = 0;
+  bool closing = false;
+  std::thread listing;
+};
+
+PageReadAhead::PageReadAhead(int workers, const ParseSettings& settings, FileListing listing)
+    : pool_(workers, settings), window_(2 * static_cast<std::size_t>(workers)), shared_(std::make_unique<Shared>()) {
+  Shared& shared = *shared_;
+  shared.listing = std::thread([&shared, listing = std::move(listing)] {
+    listing([&shared](WalkedFile file) {
+      std::unique_lock<std::mutex> hold(shared.lock);
+      shared.room.wait(hold, [&] { return shared.closing || shared.files.size() < most_listed; });
+      if (shared.closing) return false;
+      Listed& listed = shared.files.emplace_back();
+      listed.file = std::move(file);
+      listed.number = ++shared.listed;
+      return true;
+    });
+  });
+}
+
+PageReadAhead::~PageReadAhead() {
+  {
+    std::lock_guard<std::mutex> hold(shared_->lock);
+    shared_->closing = true;
+  }
+  shared_->room.notify_all();
+  shared_->listing.join();
+}
+
+void PageReadAhead::drop(Listed& file) {
+  if (!file.job) return;
+  pool_.abandon(file.job);
+  --jobs_in_flight_;
+  bytes_in_flight_ -= file.file.size;
+  file.job.reset();
+}
+
+PageAhead PageReadAhead::take(const std::string& path) {
+  ++taken_;
+  PageAhead ahead;
+  {
+    std::lock_guard<std::mutex> hold(shared_->lock);
+    std::deque<Listed>& files = shared_->files;
+    std::size_t at = 0;
+    while (at < files.size() && files[at].file.path != path) ++at;
+    bool found = at < files.size();
+    // Listed files before this one were not met (the tree changed since);
+    // without a match, those not after it in the walk's count are behind.
+    std::size_t behind = at;
+    if (!found)
+      for (behind = 0; behind < files.size() && files[behind].number <= taken_;) ++behind;
+    for (std::size_t i = 0; i < behind; ++i) drop(files[i]);
+    files.erase(files.begin(), files.begin() + static_cast<std::ptrdiff_t>(behind));
+    looked_at_ -= std::min(looked_at_, behind);
+    if (found) {
+      Listed& met = files.front();
+      if (met.looked_at && met.stored_at == page_file_changes()) ahead.stored = std::move(met.stored);
+      if (met.job) {
+        ahead.job = std::move(met.job);
+        --jobs_in_flight_;
+        bytes_in_flight_ -= met.file.size;
+      }
+      files.pop_front();
+      looked_at_ -= std::min<std::size_t>(looked_at_, 1);
+    }
+  }
+  shared_->room.notify_one();
+  look_ahead();
+  return ahead;
+}
+
+WorkerParse PageReadAhead::parse(const PageAhead& ahead) { return pool_.take(ahead.job); }
+
+// Looks the listed files up in walk order, handing those that will be
+// indexed to the workers while the window has room. A page larger than the
+// window allows is left to the writer.
+void PageReadAhead::look_ahead() {
+  while (true) {
+    Listed* listed;
+    {
+      std::lock_guard<std::mutex> hold(shared_->lock);
+      if (looked_at_ >= shared_->files.size()) return;
+      // The listing only appends, which leaves existing elements in place.
+      listed = &shared_->files[looked_at_];
+    }
+    const WalkedFile& file = listed->file;
+    bool parse_here = file.size <= most_bytes_in_flight;
+    if (parse_here && (jobs_in_flight_ >= window_ || bytes_in_flight_ + file.size > most_bytes_in_flight)) return;
+    ++looked_at_;
+    listed->looked_at = true;
+    PageLocation location = split_page_path(file.path, indexer.server_path.size(), indexer.domain);
+    if (!fits(location)) continue;
+    listed->stored = stored_page(location);
+    listed->stored_at = page_file_changes();
+    if (!parse_here || (listed->stored && same_file(*listed->stored, file.size, file.date, file.time))) continue;
+    listed->job = pool_.submit(file.path, file.size);
+    ++jobs_in_flight_;
+    bytes_in_flight_ += file.size;
+  }
+}

@@ -1,0 +1,73 @@
+// Which pages the workers parse before the writer reaches them.
+//
+// A second, silent walk of the tree on a thread of its own lists the files
+// the walk will hand to index_page, in the same order. As the writer meets
+// each page it looks the next listed files up in the page file (the change
+// test's question, asked early), and hands those the change test will index
+// to the parse workers: at most two pages per worker in flight and a bounded
+// number of their bytes. The writer still makes the change test itself, in
+// walk order; the early answer only saves asking again while the page file
+// has not changed. A file the listing did not foresee (the tree changed in
+// between) is parsed by the writer, as is a page too large for the window.
+//
+// All calls come from the writer's thread.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "index/records.h"
+#include "indexer/parse_pool.h"
+
+struct WalkedFile {
+  std::string path;  // DOS form, local drive, as index_page gets it
+  std::uint32_t size = 0;
+  std::uint16_t date = 0;
+  std::uint16_t time = 0;
+};
+
+// The listing walk: hands each file to emit, in walk order, and stops when
+// emit returns false.
+using FileListing = std::function<void(const std::function<bool(WalkedFile)>& emit)>;
+
+// What the read-ahead has for the page the writer is at.
+struct PageAhead {
+  // The page file's answer for its location, when it is still current.
+  std::optional<std::optional<PageDat>> stored;
+  std::shared_ptr<ParsePool::Job> job;  // its parse, when the workers have it
+};
+
+class PageReadAhead {
+ public:
+  // REQUIRES: workers >= 1; settings outlive the read-ahead; the run's
+  // settings and index files stay as they are while it lives.
+  PageReadAhead(int workers, const ParseSettings& settings, FileListing listing);
+  // Stops the listing and the workers; parses not taken are dropped.
+  ~PageReadAhead();
+  PageReadAhead(const PageReadAhead&) = delete;
+  PageReadAhead& operator=(const PageReadAhead&) = delete;
+
+  // The walk is at this file: what was prepared for it (nothing when the
+  // listing did not have it), and the next files looked at.
+  PageAhead take(const std::string& path);
+  // The parse of a page taken with a job (waits for it).
+  WorkerParse parse(const PageAhead& ahead);
+
+ private:
+  struct Listed;
+  void look_ahead();
+  void drop(Listed& file);
+
+  ParsePool pool_;
+  std::size_t window_;
+  std::size_t jobs_in_flight_ = 0;
+  std::size_t bytes_in_flight_ = 0;
+  std::uint64_t taken_ = 0;     // pages the writer has met
+  std::size_t looked_at_ = 0;   // listed files looked up, from the first
+  struct Shared;
+  std::unique_ptr<Shared> shared_;
+};
