@@ -1,10 +1,14 @@
 // Stale-page sweep and subtree removal.
 #include "indexer/sweep.h"
 
+#include <algorithm>
 #include <string>
+#include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "host/dos_files.h"
+#include "host/dos_find.h"
 #include "host/text.h"
 #include "index/records.h"
 #include "indexer/filters.h"
@@ -16,7 +20,7 @@
 
 namespace {
 
-constexpr const char* no_search_flag = "\\NOSEARCH.FLG";
+constexpr const char* no_search_flag = "NOSEARCH.FLG";
 
 std::string field(const PageDat& page, int offset) {
   return std::string(get_text(page.data(), offset, pagedat::text_width));
@@ -32,19 +36,57 @@ std::vector<std::uint32_t> page_positions() {
   return positions;
 }
 
-// Pages come in location order, so the pages of one directory follow each
-// other: its flag is looked for once for all of them.
-struct FlagCache {
-  std::string directory;
-  bool flagged = false;
-
-  bool has_flag(std::string_view of_directory) {
-    if (directory != of_directory) {
-      directory.assign(of_directory);
-      flagged = file_exists((directory + no_search_flag).c_str());
-    }
-    return flagged;
+// What the sweep knows of one directory: whether it holds the flag and which
+// ordinary files it holds, from one directory search instead of a path
+// resolved for every page in it. A name the search answers differently from
+// a lookup is asked of the file system itself: one the host hides (a leading
+// dot), one that stands for more than one entry (names differing in case
+// only), every name of a directory that could not be searched.
+class DirectoryListing {
+ public:
+  explicit DirectoryListing(std::string directory) : directory_(std::move(directory)) {
+    FileFind entry;
+    searched_ = find_file(entry, (directory_ + "\\*.*").c_str(), dos_attribute_directory);
+    if (!searched_) return;
+    do {
+      if (!names_.insert(entry.name).second) ambiguous_.insert(entry.name);
+      if (!(entry.attribute & dos_attribute_directory)) files_.insert(entry.name);
+    } while (find_next(entry));
   }
+
+  const std::string& directory() const { return directory_; }
+
+  // name: upper case, as the walk stores it.
+  bool has_file(const std::string& name) const {
+    if (!searched_ || name.empty() || name[0] == '.' || ambiguous_.contains(name))
+      return file_exists((directory_ + "\\" + name).c_str());
+    return files_.contains(name);
+  }
+
+ private:
+  std::string directory_;
+  bool searched_ = false;
+  std::unordered_set<std::string> names_, files_, ambiguous_;
+};
+
+// Pages come in location order: the pages of one directory follow each
+// other, interrupted only by those of its subdirectories (A\SUB\X sorts
+// between A\M and A\Z). So the listings of the directory last met and
+// of those above it are kept, and each directory is searched once.
+class DirectoryListings {
+ public:
+  const DirectoryListing& of(std::string_view directory) {
+    while (!open_.empty() && !within(directory, open_.back().directory())) open_.pop_back();
+    if (open_.empty() || open_.back().directory() != directory) open_.emplace_back(std::string(directory));
+    return open_.back();
+  }
+
+ private:
+  static bool within(std::string_view directory, std::string_view above) {
+    return directory.starts_with(above) && (directory.size() == above.size() || directory[above.size()] == '\\');
+  }
+
+  std::vector<DirectoryListing> open_;  // outermost first
 };
 
 // The pages of this run's tree: stored under its server path (server drive
@@ -59,7 +101,7 @@ bool in_this_tree(const PageDat& page) {
          (directory.size() == tree.size() || directory[tree.size()] == '\\');
 }
 
-void check_page(const PageDat& page, FlagCache& flags) {
+void check_page(const PageDat& page, DirectoryListings& listings) {
   status_action("Checking for deleted/excluded pages...");
   std::string file_name = field(page, pagedat::file_name);
   // The whole path, never cut: a cut path names no file.
@@ -71,12 +113,14 @@ void check_page(const PageDat& page, FlagCache& flags) {
   status_title(field(page, pagedat::title).c_str());
 
   std::uint32_t page_number = get_u32(page.data(), pagedat::page_number);
-  if (!file_exists(path.c_str())) {
+  std::string_view directory = directory_part(path);
+  const DirectoryListing& listing = listings.of(directory);
+  if (!listing.has_file(path.substr(std::min(path.size(), directory.size() + 1)))) {
     status_action("Deleting Page References...");
     delete_page_references(page_number);
     return;
   }
-  if (flags.has_flag(directory_part(path))) {
+  if (listing.has_file(no_search_flag)) {
     status_action("Deleting Page References (With Subdirs)...");
     delete_subtree_references(page_number);
     return;
@@ -97,12 +141,12 @@ void check_page(const PageDat& page, FlagCache& flags) {
 void sweep_stale_pages() {
   select_keyed_file(indexer.page_file);
   PageDat page{};
-  FlagCache flags;
+  DirectoryListings listings;
   std::uint32_t pages_before = count_records();
   for (std::uint32_t position : page_positions()) {
     if (!read_at_position(page.data(), position, pagedat::key_location)) continue;
     if (!in_this_tree(page)) continue;
-    check_page(page, flags);
+    check_page(page, listings);
     commit_page();
     report_progress();
     if (time_left() <= 0) break;
