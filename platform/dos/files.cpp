@@ -116,9 +116,19 @@ std::FILE* open_stream(const char* path, const char* mode) {
     errno = EINVAL;
     return nullptr;
   }
-  std::optional<std::string> host = resolve(path);
-  if (!host) return nullptr;
-  std::FILE* file = std::fopen(host->c_str(), parsed->host.c_str());
+  std::FILE* file = nullptr;
+  // Opening without creating tries the names as given first: a file the
+  // host opens for every request is then spared the walk that checks each
+  // step of its path.
+  if (mode[0] == 'r' && path != nullptr) {
+    std::optional<std::string> literal = literal_host_path(path);
+    if (literal) file = std::fopen(literal->c_str(), parsed->host.c_str());
+  }
+  if (file == nullptr) {
+    std::optional<std::string> host = resolve(path);
+    if (!host) return nullptr;
+    file = std::fopen(host->c_str(), parsed->host.c_str());
+  }
   if (file == nullptr || !parsed->text) return file;
   auto* text = new TextStream{file, false};
   cookie_io_functions_t calls{read_text, write_text, nullptr, close_text};

@@ -291,6 +291,29 @@ std::optional<ResolvedPath> resolve_dos_path(std::string_view dos_path) {
   return result;
 }
 
+std::optional<std::string> literal_host_path(std::string_view dos_path) {
+  std::string path;
+  if (dos_path.size() >= 2 && dos_path[1] == ':') {
+    if (dos_path.size() < 3 || !is_separator(dos_path[2])) return std::nullopt;
+    std::shared_ptr<const std::vector<Drive>> table = drive_table();
+    const Drive* named = find_drive(*table, upper_ascii(dos_path[0]));
+    if (named == nullptr) return std::nullopt;
+    path = named->root;
+    dos_path.remove_prefix(2);
+  } else if (!dos_path.empty() && is_separator(dos_path[0])) {
+    std::shared_ptr<const std::vector<Drive>> table = drive_table();
+    const Drive* current = drive_holding(*table, working_directory());
+    path = current != nullptr ? current->root : find_drive(*table, 'C')->root;
+  }
+  const std::vector<std::string> parts = components(dos_path);
+  if (parts.empty()) return std::nullopt;
+  for (const std::string& part : parts) {
+    if (part == "." || part == "..") return std::nullopt;
+    path = path.empty() ? part : join(path, part);
+  }
+  return path;
+}
+
 std::optional<std::string> host_path(std::string_view dos_path) {
   std::optional<ResolvedPath> resolved = resolve_dos_path(dos_path);
   if (!resolved) return std::nullopt;

@@ -19,5 +19,15 @@ struct ResolvedPath {
 
 std::optional<ResolvedPath> resolve_dos_path(std::string_view dos_path);
 
+// The host path of a DOS path with every component taken exactly as given,
+// from the root resolution starts at (a relative path stays relative, so the
+// working directory is not asked). When that path exists, resolution finds
+// these same names, since an exact name comes before a case-blind match: an
+// operation that creates nothing may try it first and resolve only when it
+// fails. None for "X:" without a separator, for no components, and for "."
+// or "..", which resolution applies by its own rule (never above the root,
+// never through a link).
+std::optional<std::string> literal_host_path(std::string_view dos_path);
+
 // The text with ASCII letters upper-cased, as DOS shows and compares names.
 std::string upper_ascii_text(std::string_view text);

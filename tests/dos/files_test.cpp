@@ -2,6 +2,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 
 #include <gtest/gtest.h>
@@ -81,6 +82,42 @@ TEST(DosFiles, BadModesAndPathsAreRefused) {
   std::FILE* both = open_stream("a.txt", "r+b");
   ASSERT_NE(both, nullptr);
   std::fclose(both);
+}
+
+// Opening tries the names as given before it resolves them: it must still
+// open the file resolution names, and ".." must never climb out of a drive
+// or through a link the way the host's own lookup would.
+TEST(DosFiles, OpeningFindsTheFileResolutionNames) {
+  TempDir dir;
+  for (const char* name : {"c/a.txt", "c/A.TXT", "c/b.txt", "c/Web/Page.Htm", "far/a.txt", "secret.txt"}) {
+    dir.write(name, name);
+  }
+  dir.mkdir("far/inner");
+  std::filesystem::create_symlink(dir / "far/inner", dir / "c/Sub");
+  setenv("DOS_DRIVES", ("C=" + dir / "c").c_str(), 1);
+  std::filesystem::current_path(dir / "c");
+  struct Case {
+    const char* dos;
+    const char* opened;  // nullptr: nothing opens
+  };
+  for (const char* mode : {"rb", "r+b"}) {
+    for (const Case& c : {Case{"a.txt", "c/a.txt"}, Case{"A.TXT", "c/A.TXT"}, Case{"B.TXT", "c/b.txt"},
+                          Case{"web\\PAGE.HTM", "c/Web/Page.Htm"}, Case{"Web/Page.Htm", "c/Web/Page.Htm"},
+                          Case{"C:\\a.txt", "c/a.txt"}, Case{"\\A.TXT", "c/A.TXT"},
+                          Case{"Sub\\..\\a.txt", "c/a.txt"}, Case{"..\\secret.txt", nullptr},
+                          Case{".\\..\\b.txt", "c/b.txt"}, Case{"none.txt", nullptr}}) {
+      SCOPED_TRACE(std::string(c.dos) + " " + mode);
+      std::FILE* stream = open_stream(c.dos, mode);
+      if (c.opened == nullptr) {
+        EXPECT_EQ(stream, nullptr);
+        if (stream != nullptr) std::fclose(stream);
+        continue;
+      }
+      ASSERT_NE(stream, nullptr);
+      EXPECT_EQ(read_stream(stream), c.opened);
+      std::fclose(stream);
+    }
+  }
 }
 
 TEST(DosFiles, MakeDeleteAndExist) {
