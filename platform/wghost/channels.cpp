@@ -35,7 +35,7 @@ channel_output& current_output() { return outputs.at(current_channel); }
 
 void close_body(std::uint16_t channel) {
   std::uint8_t* scratch = scratch_records.data() + channel * scratch_record_size;
-  if (std::FILE* stream = scratch_body_stream(scratch)) std::fclose(stream);
+  const owned_stream left(scratch_body_stream(scratch));
   set_scratch_body_stream(scratch, nullptr);
 }
 
@@ -96,8 +96,8 @@ std::string take_channel_reply() {
   return reply;
 }
 
-std::FILE* take_channel_body() {
-  std::FILE* stream = scratch_body_stream(channel_scratch);
+owned_stream take_channel_body() {
+  owned_stream stream(scratch_body_stream(channel_scratch));
   set_scratch_body_stream(channel_scratch, nullptr);
   return stream;
 }

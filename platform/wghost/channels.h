@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/wghost/owned_stream.h"
+
 // Makes count channels (at least 1), all free, none current. Closes any
 // stream a channel still held.
 void setup_channels(int count);
@@ -25,7 +27,7 @@ void begin_channel_request(std::uint16_t channel, std::uint16_t protocol,
 // stream the module left, both taken out of the channel (the caller owns
 // the stream).
 std::string take_channel_reply();
-std::FILE* take_channel_body();
+owned_stream take_channel_body();
 
 // The label the module last gave the current channel ("" when none since
 // the request began).

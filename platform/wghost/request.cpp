@@ -123,14 +123,13 @@ host_response module_response(const host_request& request) {
   response.handled = true;
   std::string reply = take_channel_reply();
   response.body = take_channel_body();
-  long long stream_bytes = remaining_bytes(response.body);
+  long long stream_bytes = remaining_bytes(response.body.get());
   std::string body_text;
   if (stream_bytes >= 0 && stream_bytes <= largest_read_body && response.body != nullptr) {
     // A file that comes back short is sent as far as it could be read and
     // its reply gets no keep-alive (the stated length no longer holds).
-    if (!read_rest(response.body, stream_bytes, body_text)) stream_bytes = -1;
-    std::fclose(response.body);
-    response.body = nullptr;
+    if (!read_rest(response.body.get(), stream_bytes, body_text)) stream_bytes = -1;
+    response.body.reset();
   }
   if (reply.compare(0, 5, "HTTP/") == 0) {
     response.keep_alive = request.client_keep_alive && keep_module_head_alive(reply, stream_bytes);
@@ -149,8 +148,7 @@ host_response module_response(const host_request& request) {
   if (request.head_only) {
     const auto head_end = response.head.find("\r\n\r\n");
     if (head_end != std::string::npos) response.head.resize(head_end + 4);
-    if (response.body != nullptr) std::fclose(response.body);
-    response.body = nullptr;
+    response.body.reset();
   }
   return response;
 }
@@ -207,6 +205,6 @@ host_response answer_request(const host_request& request) {
   if (handled) return module_response(request);
   // Not handled: whatever the routines left on the channel is not sent.
   take_channel_reply();
-  if (std::FILE* left = take_channel_body()) std::fclose(left);
+  take_channel_body().reset();
   return static_response(request);
 }

@@ -176,8 +176,7 @@ host_reply host_handle_request(const char* url, std::uint16_t protocol, std::arr
   if (response.body != nullptr) {
     char block[16384];
     std::size_t got = 0;
-    while ((got = std::fread(block, 1, sizeof block, response.body)) > 0) reply.bytes.append(block, got);
-    std::fclose(response.body);
+    while ((got = std::fread(block, 1, sizeof block, response.body.get())) > 0) reply.bytes.append(block, got);
   }
   return reply;
 }

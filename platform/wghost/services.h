@@ -11,6 +11,8 @@
 #include <optional>
 #include <vector>
 
+#include "platform/wghost/owned_stream.h"
+
 // The web server's settings, from GALWEBD.MCV (dist/GALWEBD.MSG says what
 // each option is). QS_PORT in the environment overrides the port; port 0
 // asks the system for a free one.
@@ -55,11 +57,11 @@ void compile_changed_messages();
 // A reply ready to send: head (and any body text the module appended; a
 // module's body stream is read into it, so that the reply no longer needs
 // its channel), then the body stream of a file served from the document
-// directory, which the receiver of this struct owns and closes.
+// directory.
 struct host_response {
   bool handled = false;
   std::string head;
-  std::FILE* body = nullptr;
+  owned_stream body;
   bool keep_alive = false;
 };
 

@@ -189,10 +189,7 @@ host_response static_response(const host_request& request) {
   host_response response;
   response.keep_alive = request.client_keep_alive;
   response.head = host_head(200, content_type(*real).c_str(), file.size, request, response.keep_alive);
-  if (request.head_only) {
-    std::fclose(file.stream);
-  } else {
-    response.body = file.stream;
-  }
+  owned_stream stream(file.stream);
+  if (!request.head_only) response.body = std::move(stream);
   return response;
 }

@@ -284,8 +284,8 @@ class connection : public std::enable_shared_from_this<connection> {
   void start_file() {
     if (response_.body == nullptr) return reply_sent();
     struct stat info {};
-    const long at = std::ftell(response_.body);
-    if (at < 0 || fstat(fileno(response_.body), &info) != 0) return close();
+    const long at = std::ftell(response_.body.get());
+    if (at < 0 || fstat(fileno(response_.body.get()), &info) != 0) return close();
     file_offset_ = at;
     file_end_ = info.st_size;
     beast::error_code error;
@@ -300,7 +300,7 @@ class connection : public std::enable_shared_from_this<connection> {
   // that other connections are served in between.
   void send_file() {
     const int socket = stream_.socket().native_handle();
-    const int file = fileno(response_.body);
+    const int file = fileno(response_.body.get());
     for (std::size_t turn = 0; turn < file_turn_bytes && file_offset_ < file_end_;) {
       const auto want = static_cast<std::size_t>(std::min<off_t>(file_end_ - file_offset_, send_block_size));
       const ssize_t sent = ::sendfile(socket, file, &file_offset_, want);
@@ -338,10 +338,7 @@ class connection : public std::enable_shared_from_this<connection> {
     wait_for_request(std::chrono::seconds(host_settings().idle_timeout));
   }
 
-  void finish_reply() {
-    if (response_.body != nullptr) std::fclose(response_.body);
-    response_ = host_response{};
-  }
+  void finish_reply() { response_ = host_response{}; }
 
   void close() {
     finish_reply();
