@@ -39,6 +39,15 @@ void select_option_file(option_file* file);
 // Makes the file current that was current before the matching select.
 void reselect_option_file();
 
+// A select whose reselect comes at the end of the scope, on every way out of
+// it.
+struct option_file_selection {
+  explicit option_file_selection(option_file* file) { select_option_file(file); }
+  ~option_file_selection() { reselect_option_file(); }
+  option_file_selection(const option_file_selection&) = delete;
+  option_file_selection& operator=(const option_file_selection&) = delete;
+};
+
 // Frees the file. If it was current, or is remembered by a pending select,
 // those places become "no file" (a later read is "INIMSG NOT CALLED").
 // Texts already returned stay valid. nullptr is ignored.

@@ -6,6 +6,12 @@ char upper_char(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
 
 char lower_char(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
 
+std::string upper_text(std::string_view text) {
+  std::string upper(text);
+  for (char& c : upper) c = upper_char(c);
+  return upper;
+}
+
 bool same_text(const char* a, const char* b) {
   for (; *a != '\0' && lower_char(*a) == lower_char(*b); ++a, ++b) {
   }
@@ -43,4 +49,9 @@ std::string_view trimmed(std::string_view text, std::string_view blanks) {
   const std::size_t first = text.find_first_not_of(blanks);
   if (first == std::string_view::npos) return {};
   return text.substr(first, text.find_last_not_of(blanks) - first + 1);
+}
+
+std::string_view trimmed_end(std::string_view text, std::string_view blanks) {
+  const std::size_t last = text.find_last_not_of(blanks);
+  return last == std::string_view::npos ? std::string_view() : text.substr(0, last + 1);
 }

@@ -3,8 +3,9 @@
 // Every comparison here folds the ASCII letters A-Z and a-z only; bytes
 // 0x80-0xFF, digits and punctuation compare as they are, so the helpers give
 // the same answer whatever code page a text is in. Texts are zero-terminated
-// (const char*) or views of a known length; none of the calls keeps a pointer
-// or allocates, and all are safe from any thread.
+// (const char*) or views of a known length; none of the calls keeps a pointer,
+// only upper_text allocates (the text it returns), and all are safe from any
+// thread.
 //
 // REQUIRES of every call: each const char* argument points to a
 // zero-terminated text (nullptr is not a text).
@@ -12,6 +13,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <string>
 #include <string_view>
 
 // The upper case of an ASCII letter; any other byte unchanged.
@@ -19,6 +21,9 @@ char upper_char(char c);
 
 // The lower case of an ASCII letter; any other byte unchanged.
 char lower_char(char c);
+
+// A copy of text with its ASCII letters upper-cased.
+std::string upper_text(std::string_view text);
 
 // True when a and b are the same text, ASCII letters compared without regard
 // to case.
@@ -44,3 +49,6 @@ std::optional<std::size_t> find_after(const char* text, const char* pattern);
 
 // text without the bytes of `blanks` at its start and its end.
 std::string_view trimmed(std::string_view text, std::string_view blanks);
+
+// text without the bytes of `blanks` at its end.
+std::string_view trimmed_end(std::string_view text, std::string_view blanks);

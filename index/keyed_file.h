@@ -88,6 +88,16 @@ void close_keyed_file(keyed_file* file);
 void select_keyed_file(keyed_file* file);
 void reselect_keyed_file();
 
+// A select whose reselect comes at the end of the scope, on every way out of
+// it. Where the reselect must come before other work of the same function,
+// the guard's scope ends there.
+struct keyed_file_selection {
+  explicit keyed_file_selection(keyed_file* file) { select_keyed_file(file); }
+  ~keyed_file_selection() { reselect_keyed_file(); }
+  keyed_file_selection(const keyed_file_selection&) = delete;
+  keyed_file_selection& operator=(const keyed_file_selection&) = delete;
+};
+
 // Positions the current file on the qualifying record of key key_number; the
 // record is not read. key holds the key's segments one after the other (for
 // KeyDat key 3: the 11-byte keyword, then the site number). key may be

@@ -22,12 +22,6 @@ std::vector<std::string> split_at_spaces(const std::string& text) {
 
 }  // namespace
 
-std::string upper_text(std::string_view text) {
-  std::string upper(text);
-  for (char& c : upper) c = upper_char(c);
-  return upper;
-}
-
 SpaceLedText::SpaceLedText(std::string text) : text_(std::move(text)) {
   for (std::size_t i = 0; i < text_.size(); ++i)
     if (text_[i] == ' ') starts_.push_back(i + 1);

@@ -22,9 +22,6 @@ class SpaceLedText {
   std::vector<std::size_t> starts_;
 };
 
-// The text with its ASCII letters upper-cased.
-std::string upper_text(std::string_view text);
-
 // Option 7: entries split at spaces, those of 0 or 1 characters skipped.
 std::vector<std::string> extension_entries(const std::string& option_text);
 // Option 10: its space-separated entries.

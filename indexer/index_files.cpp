@@ -47,15 +47,11 @@ keyed_file* open_or_create(const std::string& dos_path, const std::vector<std::u
 
 // The highest page number in the page file; none when it is empty.
 std::optional<std::uint32_t> highest_page_number() {
-  select_keyed_file(indexer.page_file);
-  std::optional<std::uint32_t> highest;
-  if (query_key(nullptr, pagedat::key_page, key_query::last)) {
-    PageDat page{};
-    read_at_position(page.data(), record_position(), pagedat::key_page);
-    highest = get_u32(page.data(), pagedat::page_number);
-  }
-  reselect_keyed_file();
-  return highest;
+  const keyed_file_selection page_file(indexer.page_file);
+  if (!query_key(nullptr, pagedat::key_page, key_query::last)) return std::nullopt;
+  PageDat page{};
+  read_at_position(page.data(), record_position(), pagedat::key_page);
+  return get_u32(page.data(), pagedat::page_number);
 }
 
 std::array<std::uint8_t, 4> number_key(std::uint32_t number) {
@@ -90,18 +86,19 @@ void close_index_files() {
 
 void remove_orphan_keywords() {
   std::optional<std::uint32_t> highest_page = highest_page_number();
-  select_keyed_file(indexer.keyword_file);
-  std::array<std::uint8_t, 4> highest = number_key(highest_page.value_or(0));
-  KeyDat keyword{};
-  auto next_orphan = [&] {
-    return highest_page ? qgtbtv(highest.data(), keydat::key_page)
-                        : query_key(nullptr, keydat::key_page, key_query::first);
-  };
-  while (next_orphan()) {
-    read_at_position(keyword.data(), record_position(), keydat::key_page);
-    delete_record();
+  {
+    const keyed_file_selection keyword_file(indexer.keyword_file);
+    std::array<std::uint8_t, 4> highest = number_key(highest_page.value_or(0));
+    KeyDat keyword{};
+    auto next_orphan = [&] {
+      return highest_page ? qgtbtv(highest.data(), keydat::key_page)
+                          : query_key(nullptr, keydat::key_page, key_query::first);
+    };
+    while (next_orphan()) {
+      read_at_position(keyword.data(), record_position(), keydat::key_page);
+      delete_record();
+    }
   }
-  reselect_keyed_file();
   commit_page();
 }
 
@@ -113,21 +110,22 @@ void remove_orphan_fulltext_entries() {
 
 void delete_page_references(std::uint32_t page_number) {
   std::array<std::uint8_t, 4> key = number_key(page_number);
-  select_keyed_file(indexer.page_file);
-  while (qeqbtv(key.data(), pagedat::key_page)) {
-    read_at_position(nullptr, record_position(), pagedat::key_page);
-    delete_record();
+  {
+    const keyed_file_selection page_file(indexer.page_file);
+    while (qeqbtv(key.data(), pagedat::key_page)) {
+      read_at_position(nullptr, record_position(), pagedat::key_page);
+      delete_record();
+    }
   }
-  reselect_keyed_file();
-
-  select_keyed_file(indexer.keyword_file);
-  KeyDat keyword{};
-  while (qeqbtv(key.data(), keydat::key_page)) {
-    read_at_position(keyword.data(), record_position(), keydat::key_page);
-    status_keyword(get_text(keyword.data(), keydat::keyword, keydat::keyword_width));
-    delete_record();
+  {
+    const keyed_file_selection keyword_file(indexer.keyword_file);
+    KeyDat keyword{};
+    while (qeqbtv(key.data(), keydat::key_page)) {
+      read_at_position(keyword.data(), record_position(), keydat::key_page);
+      status_keyword(get_text(keyword.data(), keydat::keyword, keydat::keyword_width));
+      delete_record();
+    }
   }
-  reselect_keyed_file();
   if (indexer.fulltext_file != nullptr) fulltext_remove_page(indexer.fulltext_file, page_number);
 }
 
@@ -144,7 +142,7 @@ std::uint32_t next_page_number() {
 }
 
 std::uint32_t site_number_of(const std::string& site_url) {
-  select_keyed_file(indexer.domain_file);
+  const keyed_file_selection domain_file(indexer.domain_file);
   DomainDat site{};
   std::uint32_t highest = 0;
   if (query_key(nullptr, domaindat::key_number, key_query::last)) {
@@ -152,15 +150,11 @@ std::uint32_t site_number_of(const std::string& site_url) {
     highest = get_u32(site.data(), domaindat::site_number);
   }
   put_text(site.data(), domaindat::site_url, domaindat::site_url_width, site_url);
-  std::uint32_t number;
   if (qeqbtv(site.data(), domaindat::key_site)) {
     read_at_position(site.data(), record_position(), domaindat::key_site);
-    number = get_u32(site.data(), domaindat::site_number);
-  } else {
-    number = highest + 1;
-    put_u32(site.data(), domaindat::site_number, number);
-    insert_record(site.data());
+    return get_u32(site.data(), domaindat::site_number);
   }
-  reselect_keyed_file();
-  return number;
+  put_u32(site.data(), domaindat::site_number, highest + 1);
+  insert_record(site.data());
+  return highest + 1;
 }

@@ -22,27 +22,25 @@
 
 namespace {
 
-// True (with the page file selected) when the file must be indexed, after
-// removing its stale record when it changed. An unchanged page without its
-// full-text entry gets it back.
-bool needs_indexing(const std::string& path, const PageLocation& location, std::uint32_t size,
-                    std::uint16_t date, std::uint16_t time, const std::optional<PageDat>& stored) {
-  select_keyed_file(indexer.page_file);
+// True when the file must be indexed, after removing its stale record when
+// it changed.
+bool needs_indexing(std::uint32_t size, std::uint16_t date, std::uint16_t time, const std::optional<PageDat>& stored) {
   if (!stored) return true;
-  std::uint32_t page_number = get_u32(stored->data(), pagedat::page_number);
-  if (same_file(*stored, size, date, time)) {
-    reselect_keyed_file();
-    ++indexer.counts.unchanged;
-    if (indexer.fulltext_file != nullptr && !fulltext_has_page(indexer.fulltext_file, page_number)) {
-      restore_page_entry(path.c_str(), page_number, location);
-      commit_page();
-    }
-    return false;
-  }
+  if (same_file(*stored, size, date, time)) return false;
   status_action("Deleting Page References...");
-  delete_page_references(page_number);
+  delete_page_references(get_u32(stored->data(), pagedat::page_number));
   note_page_file_change();
   return true;
+}
+
+// An unchanged page without its full-text entry gets it back.
+void keep_unchanged_page(const std::string& path, const PageLocation& location, const PageDat& stored) {
+  ++indexer.counts.unchanged;
+  const std::uint32_t page_number = get_u32(stored.data(), pagedat::page_number);
+  if (indexer.fulltext_file != nullptr && !fulltext_has_page(indexer.fulltext_file, page_number)) {
+    restore_page_entry(path.c_str(), page_number, location);
+    commit_page();
+  }
 }
 
 // Stores a page's words as the parse meets them: each shown, each first of
@@ -78,6 +76,7 @@ std::optional<WorkerParse> early_parse(PageReadAhead* read_ahead, const PageAhea
   return parse;
 }
 
+// Called with the page file selected: the page record goes into it.
 void store_page(const PageLocation& location, std::uint32_t size, std::uint16_t date, std::uint16_t time,
                 const std::string& path, PageReadAhead* read_ahead, const PageAhead& ahead) {
   status_action("Creating Keywords...");
@@ -99,24 +98,24 @@ void store_page(const PageLocation& location, std::uint32_t size, std::uint16_t 
   if (early ? !early->opened : file == nullptr) {
     ++indexer.counts.skipped;
     clear_status();
-    reselect_keyed_file();
     return;
   }
   std::string url = location.site_url + location.file_name;
   to_url_form(url.data());
   std::string title = url.substr(0, title_characters);
 
-  select_keyed_file(indexer.keyword_file);
-  KeywordStore keywords(page_number, site_number);
   ParsedPage parsed;
-  if (early) {
-    early->recorded.replay(keywords);
-    parsed = std::move(early->page);
-  } else {
-    parse_page(file, page_parse_settings(), keywords, parsed);
-    std::fclose(file);
+  {
+    const keyed_file_selection keyword_file(indexer.keyword_file);
+    KeywordStore keywords(page_number, site_number);
+    if (early) {
+      early->recorded.replay(keywords);
+      parsed = std::move(early->page);
+    } else {
+      parse_page(file, page_parse_settings(), keywords, parsed);
+      std::fclose(file);
+    }
   }
-  reselect_keyed_file();
 
   if (!parsed.title.empty()) title = parsed.title;
   put_text(page.data(), pagedat::title, pagedat::text_width, title);
@@ -135,7 +134,6 @@ void store_page(const PageLocation& location, std::uint32_t size, std::uint16_t 
     ++indexer.counts.indexed;
   }
   clear_status();
-  reselect_keyed_file();
 }
 
 }  // namespace
@@ -157,7 +155,15 @@ void index_page(const std::string& path, std::uint32_t size, std::uint16_t date,
     return;
   }
   std::optional<PageDat> stored = ahead.stored ? std::move(*ahead.stored) : stored_page(location);
-  if (!needs_indexing(path, location, size, date, time, stored)) return;
-  store_page(location, size, date, time, path, read_ahead, ahead);
-  commit_page();
+  bool new_or_changed = false;
+  {
+    const keyed_file_selection page_file(indexer.page_file);
+    new_or_changed = needs_indexing(size, date, time, stored);
+    if (new_or_changed) store_page(location, size, date, time, path, read_ahead, ahead);
+  }
+  if (new_or_changed) {
+    commit_page();
+  } else {
+    keep_unchanged_page(path, location, *stored);
+  }
 }

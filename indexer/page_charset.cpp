@@ -15,11 +15,6 @@ constexpr std::array<char16_t, 32> windows_1252_high = {
     0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
-bool equal_ascii_blind(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lower_char(x) == lower_char(y); });
-}
-
 }  // namespace
 
 char32_t windows_1252(unsigned char b) {
@@ -31,7 +26,7 @@ bool is_ascii_alnum(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <=
 std::size_t find_blind(std::string_view haystack, std::string_view needle, std::size_t from) {
   const char first = needle[0];
   for (std::size_t i = from; i + needle.size() <= haystack.size(); ++i) {
-    if (lower_char(haystack[i]) == first && equal_ascii_blind(haystack.substr(i, needle.size()), needle))
+    if (lower_char(haystack[i]) == first && same_text(haystack.substr(i, needle.size()), needle))
       return i;
   }
   return std::string_view::npos;
@@ -74,7 +69,7 @@ Charset charset_named(std::string_view name) {
       {"latin9", Charset::iso_8859_15},
   };
   for (const auto& [known, charset] : names)
-    if (equal_ascii_blind(name, known)) return charset;
+    if (same_text(name, known)) return charset;
   return Charset::unknown;
 }
 

@@ -23,13 +23,10 @@ std::vector<std::uint8_t> location_key(const PageLocation& location) {
 
 std::optional<PageDat> stored_page(const PageLocation& location) {
   std::vector<std::uint8_t> key = location_key(location);
-  select_keyed_file(indexer.page_file);
-  std::optional<PageDat> found;
-  if (qeqbtv(key.data(), pagedat::key_location)) {
-    found.emplace();
-    read_at_position(found->data(), record_position(), pagedat::key_location);
-  }
-  reselect_keyed_file();
+  const keyed_file_selection page_file(indexer.page_file);
+  if (!qeqbtv(key.data(), pagedat::key_location)) return std::nullopt;
+  PageDat found{};
+  read_at_position(found.data(), record_position(), pagedat::key_location);
   return found;
 }
 

@@ -16,11 +16,7 @@ class SeenKeywords {
  public:
   SeenKeywords() { seen_.reserve(1024); }
 
-  bool first(std::string_view word) {
-    std::string folded(word.substr(0, keyword_characters));
-    for (char& c : folded) c = upper_char(c);
-    return seen_.insert(std::move(folded)).second;
-  }
+  bool first(std::string_view word) { return seen_.insert(upper_text(word.substr(0, keyword_characters))).second; }
 
  private:
   std::unordered_set<std::string> seen_;

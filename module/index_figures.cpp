@@ -32,10 +32,8 @@ bool find_stamp(entry_stamp& stamp) {
 }
 
 std::uint32_t records_in(keyed_file* file) {
-  select_keyed_file(file);
-  const std::uint32_t count = count_records();
-  reselect_keyed_file();
-  return count;
+  const keyed_file_selection selection(file);
+  return count_records();
 }
 
 }  // namespace

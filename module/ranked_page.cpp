@@ -18,18 +18,17 @@ namespace {
 bool page_record_present(std::uint32_t page_number) {
   std::uint8_t key[4];
   put_u32(key, 0, page_number);
-  select_keyed_file(page_file);
-  const bool found = qeqbtv(key, pagedat::key_page);
-  reselect_keyed_file();
-  return found;
+  const keyed_file_selection pages(page_file);
+  return qeqbtv(key, pagedat::key_page);
 }
 
 void read_page_record(std::uint32_t page_number) {
   std::uint8_t key[4];
   put_u32(key, 0, page_number);
-  select_keyed_file(page_file);
-  if (qeqbtv(key, pagedat::key_page)) read_at_position(page_record, record_position(), pagedat::key_page);
-  reselect_keyed_file();
+  {
+    const keyed_file_selection pages(page_file);
+    if (qeqbtv(key, pagedat::key_page)) read_at_position(page_record, record_position(), pagedat::key_page);
+  }
   // Links in lower case, as the keyword search lists them.
   page_record[pagedat::file_name + pagedat::text_width - 1] = 0;
   for (std::uint8_t* c = page_record + pagedat::file_name; *c != 0; ++c) {

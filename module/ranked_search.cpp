@@ -70,9 +70,8 @@ void reply_no_site(int set, const char* url) {
   put_text(page_record, pagedat::site_url, pagedat::text_width, ranked.site);
   if (record_word(channel_scratch, scratch_protocol_offset) >= protocol_http10) append_output(utf8_reply_head);
   const std::string escaped = html_escaped(url);
-  select_option_file(module_options);
+  const option_file_selection options(module_options);
   reply_option_text(no_site_option + set, {escaped.c_str(), escaped.c_str()});
-  reselect_option_file();
 }
 
 bool has_included_term(const fulltext_query& query) {

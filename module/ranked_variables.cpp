@@ -1,6 +1,7 @@
 #include "module/ranked_variables.h"
 
 #include <cstdint>
+#include <iterator>
 #include <string>
 
 #include "common/path_forms.h"
@@ -12,7 +13,6 @@
 #include "module/html_escape.h"
 #include "module/ranked_state.h"
 #include "module/state.h"
-#include "module/text_variables.h"
 #include "module/text_variables.h"
 #include "module/url_encoding.h"
 
@@ -156,19 +156,31 @@ std::string next_link() {
   return "<a class=\"next\" rel=\"next\" href=\"" + href + "\">Next &raquo;</a>";
 }
 
-constexpr const char* names[ranked_variable_count] = {
-    "QS_WQUERY",  "QS_WHITS",   "QS_WFIRST",   "QS_WLAST",    "QS_WRANK",    "QS_WHTITLE",
-    "QS_WLINK",   "QS_WEXCERPT", "QS_WKSIZE",  "QS_WISODATE", "QS_WACTION",  "QS_WSITEQ",
-    "QS_WPREVURL", "QS_WNEXTURL", "QS_WPREVLINK", "QS_WNEXTLINK",
+struct variable_row {
+  const char* name;
+  ::text_variable_routine routine;
 };
 
-constexpr ::text_variable_routine routines[ranked_variable_count] = {
-    handed_out<query>,  handed_out<hits>,      handed_out<first>, handed_out<last>,
-    handed_out<rank>,   handed_out<hit_title>, handed_out<link>,  handed_out<excerpt>,
-    handed_out<size>,   handed_out<date>,      handed_out<action>, handed_out<site>,
-    handed_out<previous_page_url>, handed_out<next_page_url>, handed_out<previous_link>,
-    handed_out<next_link>,
+// In registration order.
+constexpr variable_row rows[] = {
+    {"QS_WQUERY", handed_out<query>},
+    {"QS_WHITS", handed_out<hits>},
+    {"QS_WFIRST", handed_out<first>},
+    {"QS_WLAST", handed_out<last>},
+    {"QS_WRANK", handed_out<rank>},
+    {"QS_WHTITLE", handed_out<hit_title>},
+    {"QS_WLINK", handed_out<link>},
+    {"QS_WEXCERPT", handed_out<excerpt>},
+    {"QS_WKSIZE", handed_out<size>},
+    {"QS_WISODATE", handed_out<date>},
+    {"QS_WACTION", handed_out<action>},
+    {"QS_WSITEQ", handed_out<site>},
+    {"QS_WPREVURL", handed_out<previous_page_url>},
+    {"QS_WNEXTURL", handed_out<next_page_url>},
+    {"QS_WPREVLINK", handed_out<previous_link>},
+    {"QS_WNEXTLINK", handed_out<next_link>},
 };
+static_assert(std::size(rows) == ranked_variable_count);
 
 std::string ranked_keyword() { return html_escaped(ranked.query); }
 std::string alternated_ranked_keyword() { return html_escaped(alternated(ranked.query)); }
@@ -178,7 +190,7 @@ std::string alternated_ranked_next_page() { return html_escaped(alternated(next_
 }  // namespace
 
 void register_ranked_variables() {
-  for (int i = 0; i < ranked_variable_count; ++i) add_text_variable(names[i], routines[i]);
+  for (const variable_row& row : rows) add_text_variable(row.name, row.routine);
 }
 
 // The alternate case goes before the escaping, so that no entity gets its

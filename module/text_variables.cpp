@@ -1,7 +1,9 @@
 #include "module/text_variables.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
+#include <iterator>
 #include <span>
 #include <string>
 #include <string_view>
@@ -195,36 +197,90 @@ raw_value use_ip() {
   return plain(ring_format("%d.%d.%d.%d", ip[0], ip[1], ip[2], ip[3]));
 }
 
-constexpr int search_variable_count = 27;
-constexpr int usage_variable_count = 8;
-constexpr int raw_count = search_variable_count + usage_variable_count;
-static_assert(raw_count + search_variable_count == text_variable_count);
-
-// In registration order: the QS_W table, then QS_USE_; the ZQ_W twins follow
-// in the order of the QS_W table.
-constexpr raw_value (*raw_routines[raw_count])() = {
-    domain,          path,          file_name,       file_date,   file_time,   file_size,   title,
-    full_url,        site_url,      excerpt,         hit_number,  next_page_url, home_url,  keyword,
-    graphics_path,   index_time_text, index_date_text, search_time, search_date, search_page,
-    start_page_name, pages,         keywords,        keyword_size, keyword_max, lines,      look,
-    use_ever,        use_year,      use_month,       use_day,     use_time,    use_date,    use_key,
-    use_ip,
+// One variable: its name and its value. A QS_W variable has a ZQ_W twin,
+// registered after all of them, with the same value in alternating case.
+struct variable_row {
+  const char* name;
+  raw_value (*value)();
+  // In ranked mode the value comes from here instead (the ranked search's
+  // keyword and next-page link), so that a template set of the keyword
+  // search still works.
+  const char* (*ranked_value)(bool alternate) = nullptr;
 };
 
-constexpr const char* names[text_variable_count] = {
-    "QS_WDOMAIN",   "QS_WPATH",     "QS_WFNAME",    "QS_WFDATE",    "QS_WFTIME",    "QS_WFSIZE",
-    "QS_WTITLE",    "QS_WFURL",     "QS_WURL",      "QS_WEXAMPLE",  "QS_WNUM",      "QS_WURLNEXT",
-    "QS_WURLHOME",  "QS_WKEYWORD",  "QS_WKGRPATH",  "QS_WITIME",    "QS_WIDATE",    "QS_WSTIME",
-    "QS_WSDATE",    "QS_WSPAGE",    "QS_WDEFPAG",   "QS_WPAGES",    "QS_WKEYWORDS", "QS_WKWSIZE",
-    "QS_WKWMAX",    "QS_WLINES",    "QS_WLOOK",
-    "QS_USE_EVER",  "QS_USE_YEAR",  "QS_USE_MONTH", "QS_USE_DAY",   "QS_USE_TIME",  "QS_USE_DATE",
-    "QS_USE_KEY",   "QS_USE_IP",
-    "ZQ_WDOMAIN",   "ZQ_WPATH",     "ZQ_WFNAME",    "ZQ_WFDATE",    "ZQ_WFTIME",    "ZQ_WFSIZE",
-    "ZQ_WTITLE",    "ZQ_WFURL",     "ZQ_WURL",      "ZQ_WEXAMPLE",  "ZQ_WNUM",      "ZQ_WURLNEXT",
-    "ZQ_WURLHOME",  "ZQ_WKEYWORD",  "ZQ_WKGRPATH",  "ZQ_WITIME",    "ZQ_WIDATE",    "ZQ_WSTIME",
-    "ZQ_WSDATE",    "ZQ_WSPAGE",    "ZQ_WDEFPAG",   "ZQ_WPAGES",    "ZQ_WKEYWORDS", "ZQ_WKWSIZE",
-    "ZQ_WKWMAX",    "ZQ_WLINES",    "ZQ_WLOOK",
+// In registration order: the QS_W variables, then the QS_USE_ ones.
+constexpr variable_row rows[] = {
+    {"QS_WDOMAIN", domain},
+    {"QS_WPATH", path},
+    {"QS_WFNAME", file_name},
+    {"QS_WFDATE", file_date},
+    {"QS_WFTIME", file_time},
+    {"QS_WFSIZE", file_size},
+    {"QS_WTITLE", title},
+    {"QS_WFURL", full_url},
+    {"QS_WURL", site_url},
+    {"QS_WEXAMPLE", excerpt},
+    {"QS_WNUM", hit_number},
+    {"QS_WURLNEXT", next_page_url, ranked_next_page_value},
+    {"QS_WURLHOME", home_url},
+    {"QS_WKEYWORD", keyword, ranked_keyword_value},
+    {"QS_WKGRPATH", graphics_path},
+    {"QS_WITIME", index_time_text},
+    {"QS_WIDATE", index_date_text},
+    {"QS_WSTIME", search_time},
+    {"QS_WSDATE", search_date},
+    {"QS_WSPAGE", search_page},
+    {"QS_WDEFPAG", start_page_name},
+    {"QS_WPAGES", pages},
+    {"QS_WKEYWORDS", keywords},
+    {"QS_WKWSIZE", keyword_size},
+    {"QS_WKWMAX", keyword_max},
+    {"QS_WLINES", lines},
+    {"QS_WLOOK", look},
+    {"QS_USE_EVER", use_ever},
+    {"QS_USE_YEAR", use_year},
+    {"QS_USE_MONTH", use_month},
+    {"QS_USE_DAY", use_day},
+    {"QS_USE_TIME", use_time},
+    {"QS_USE_DATE", use_date},
+    {"QS_USE_KEY", use_key},
+    {"QS_USE_IP", use_ip},
 };
+constexpr int row_count = static_cast<int>(std::size(rows));
+
+constexpr bool has_twin(const variable_row& row) { return std::string_view(row.name).starts_with("QS_W"); }
+
+constexpr int twin_count = static_cast<int>(std::count_if(std::begin(rows), std::end(rows), has_twin));
+static_assert(row_count + twin_count == text_variable_count);
+
+// The row of variable i (0..61) in registration order: the rows, then the
+// twins in the order of their rows.
+constexpr const variable_row& row_of(int i) {
+  if (i < row_count) return rows[i];
+  int twin = i - row_count;
+  for (const variable_row& row : rows) {
+    if (has_twin(row) && twin-- == 0) return row;
+  }
+  throw "no such variable";  // never a constant: a bad index does not compile
+}
+
+constexpr bool is_twin(int i) { return i >= row_count; }
+
+// A twin's name: ZQ in place of the QS.
+constexpr std::size_t longest_name = 12;
+using name_text = std::array<char, longest_name + 1>;
+static_assert(std::all_of(std::begin(rows), std::end(rows),
+                          [](const variable_row& row) { return std::string_view(row.name).size() <= longest_name; }));
+
+constexpr std::array<name_text, twin_count> twin_names = [] {
+  std::array<name_text, twin_count> names{};
+  for (int twin = 0; twin < twin_count; ++twin) {
+    const std::string_view name = row_of(row_count + twin).name;
+    names[twin] = {'Z', 'Q'};
+    name.substr(2).copy(names[twin].data() + 2, longest_name - 2);
+  }
+  return names;
+}();
 
 const char* hand_out(raw_value value, bool alternate) {
   if (alternate) alternate_case(value.text);
@@ -243,40 +299,16 @@ const char* hand_out(raw_value value, bool alternate) {
   return out;
 }
 
-// In ranked mode the keyword and the next-page link are the ranked
-// search's, so that a template set of the keyword search still works.
-constexpr int keyword_variable = 13;
-constexpr int next_page_variable = 11;
-static_assert(keyword_variable < search_variable_count && next_page_variable < search_variable_count);
-
 template <int I>
-const char* variable_value(bool alternate) {
-  if constexpr (I == keyword_variable) {
-    if (ranked_mode) return ranked_keyword_value(alternate);
-  } else if constexpr (I == next_page_variable) {
-    if (ranked_mode) return ranked_next_page_value(alternate);
-  }
-  return hand_out(raw_routines[I](), alternate);
-}
-
-template <int I>
-const char* search_variable() { return variable_value<I>(false); }
-
-template <int I>
-const char* alternating_variable() { return variable_value<I>(true); }
-
-template <std::size_t I>
-constexpr ::text_variable_routine routine_at() {
-  if constexpr (I < raw_count) {
-    return search_variable<I>;
-  } else {
-    return alternating_variable<I - raw_count>;
-  }
+const char* variable_value() {
+  constexpr const variable_row& row = row_of(I);
+  if (row.ranked_value != nullptr && ranked_mode) return row.ranked_value(is_twin(I));
+  return hand_out(row.value(), is_twin(I));
 }
 
 template <std::size_t... I>
 constexpr std::array<::text_variable_routine, text_variable_count> all_routines(std::index_sequence<I...>) {
-  return {routine_at<I>()...};
+  return {variable_value<I>...};
 }
 
 constexpr std::array<::text_variable_routine, text_variable_count> routines =
@@ -306,18 +338,18 @@ char* alternate_case(char* text) {
 }
 
 void register_text_variables() {
-  for (int i = 0; i < text_variable_count; ++i) add_text_variable(names[i], routines[i]);
+  for (int i = 0; i < text_variable_count; ++i) add_text_variable(text_variable_name(i), routines[i]);
   register_ranked_variables();
   add_text_variable(last_search_name, last_search);
 }
 
-const char* text_variable_name(int i) { return names[i]; }
+const char* text_variable_name(int i) { return is_twin(i) ? twin_names[i - row_count].data() : rows[i].name; }
 
 ::text_variable_routine text_variable(int i) { return routines[i]; }
 
 ::text_variable_routine find_text_variable(const char* name) {
   for (int i = 0; i < text_variable_count; ++i) {
-    if (same_text(names[i], name)) return routines[i];
+    if (same_text(text_variable_name(i), name)) return routines[i];
   }
   return same_text(last_search_name, name) ? last_search : nullptr;
 }

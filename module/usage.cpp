@@ -20,7 +20,7 @@ static_assert(usage::key_size == generic_key_size);
 static_assert(usage::module_name_size == module_name_size);
 
 void load_usage_record() {
-  select_keyed_file(generic_database);
+  const keyed_file_selection database(generic_database);
   std::memset(usage_record, 0, sizeof usage_record);
   put_text(usage_record, usage::user_id, usage::user_id_size, "Sysop");
   put_text(usage_record, usage::module_name, usage::module_name_size,
@@ -32,7 +32,6 @@ void load_usage_record() {
     read_at_position(stored, record_position(), 0);
     std::memcpy(usage_record, stored, usage::record_size);
   }
-  reselect_keyed_file();
 }
 
 void count_usage_page(const char* search_word) {
@@ -55,7 +54,7 @@ void reset_usage_day(std::uint16_t today) {
 }
 
 void save_usage_record() {
-  select_keyed_file(generic_database);
+  const keyed_file_selection database(generic_database);
   if (qeqbtv(usage_record, 0)) {
     read_at_position(nullptr, record_position(), 0);
     update_sized_record(usage_record, usage::record_size);
@@ -65,7 +64,6 @@ void save_usage_record() {
     if (log_lifecycle) audit_entry("QS_WWW: Stats Inserted", "");
     insert_sized_record(usage_record, usage::record_size);
   }
-  reselect_keyed_file();
 }
 
 }  // namespace qs

@@ -8,26 +8,13 @@
 #include "host/dos_path.h"
 #include "host/message_file.h"
 #include "host/options.h"
+#include "host/text.h"
 #include "platform/dos/console_state.h"
 
-namespace {
-
-bool same_word(std::string_view text, std::string_view word) {
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-  if (text.size() != word.size()) return false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    if (c != word[i]) return false;
-  }
-  return true;
-}
-
-}  // namespace
-
 bool colour_from_setting(std::string_view option_text, bool display_colour) {
-  if (same_word(option_text, "COLOR")) return true;
-  if (same_word(option_text, "AUTO")) return display_colour;
+  const std::string_view word = trimmed_end(option_text, " \t");
+  if (same_text(word, "COLOR")) return true;
+  if (same_text(word, "AUTO")) return display_colour;
   return false;
 }
 

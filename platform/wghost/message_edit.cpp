@@ -46,8 +46,7 @@ int host_languages() {
     if (begins_with(line.c_str(), "NLingo=")) {
       char* end = nullptr;
       long count = std::strtol(line.c_str() + 7, &end, 10);
-      while (*end == ' ' || *end == '\t' || *end == '\r') ++end;
-      if (end == line.c_str() + 7 || *end || count < 1 || count > 99)
+      if (end == line.c_str() + 7 || !trimmed_end(end, " \t\r").empty() || count < 1 || count > 99)
         fatal_error("BAD NLingo= LINE IN MJRBBS.CFG");
       return static_cast<int>(count);
     }

@@ -3,6 +3,7 @@
 
 #include "host/fatal.h"
 #include "host/message_file.h"
+#include "host/text.h"
 #include "platform/wghost/option_bytes.h"
 
 namespace {
@@ -14,9 +15,12 @@ bool is_name_char(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
 }
 
-bool is_blank(char c) { return c == ' ' || c == '\t'; }
+constexpr std::string_view blanks = " \t";
+constexpr std::string_view spaces = " \t\r\n";
 
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool is_blank(char c) { return blanks.find(c) != std::string_view::npos; }
+
+bool is_space(char c) { return spaces.find(c) != std::string_view::npos; }
 
 std::string without_cr(std::string_view s) {
   std::string out;
@@ -32,9 +36,7 @@ std::string trimmed_comment(std::string_view s) {
   std::size_t start = 0;
   for (std::size_t i = 0; i < text.size() && is_space(text[i]); ++i)
     if (text[i] == '\n') start = i + 1;
-  std::size_t end = text.size();
-  while (end > start && is_space(text[end - 1])) --end;
-  return text.substr(start, end - start);
+  return std::string(trimmed_end(std::string_view(text).substr(start), spaces));
 }
 
 // A braced text from just after "{" to its unescaped "}"; pos ends after the
@@ -100,8 +102,7 @@ message_contents parse_message_text(std::string_view bytes, const message_read_r
       contents.tail = trimmed_comment(bytes.substr(pos));
       return contents;
     }
-    std::size_t name_end = brace;
-    while (name_end > pos && is_blank(bytes[name_end - 1])) --name_end;
+    std::size_t name_end = pos + trimmed_end(bytes.substr(pos, brace - pos), blanks).size();
     std::size_t name_start = name_end;
     while (name_start > pos && is_name_char(bytes[name_start - 1])) --name_start;
 
@@ -144,9 +145,7 @@ char option_type_letter(std::string_view rest) {
 bool whole_text_is_value(char type_letter) { return type_letter == 'T' || type_letter == 'S'; }
 
 std::size_t value_part_offset(std::string_view text) {
-  std::size_t end = text.size();
-  while (end > 0 && is_space(text[end - 1])) --end;
-  std::size_t start = end;
+  std::size_t start = trimmed_end(text, spaces).size();
   while (start > 0 && !is_space(text[start - 1])) --start;
   return start;
 }

@@ -54,9 +54,9 @@ TEST(ColourSetting, OptionOneDecides) {
     const char* option;
     bool display_colour;
     bool colour;
-  } cases[] = {{"COLOR", false, true}, {"color", false, true}, {"COLOR  ", false, true},
-               {"AUTO", true, true},   {"AUTO", false, false}, {"auto", true, true},
-               {"MONO", true, false},  {"", true, false},      {"COLORS", true, false}};
+  } cases[] = {{"COLOR", false, true},  {"color", false, true},  {"COLOR  ", false, true}, {"AUTO", true, true},
+               {"AUTO", false, false},  {"auto", true, true},    {"MONO", true, false},    {"", true, false},
+               {"COLORS", true, false}, {"AUTO\t ", true, true}, {" COLOR", false, false}, {"COLOR\r", false, false}};
   for (const Case& c : cases) {
     EXPECT_EQ(colour_from_setting(c.option, c.display_colour), c.colour)
         << '"' << c.option << "\" display colour " << c.display_colour;

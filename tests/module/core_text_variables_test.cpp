@@ -5,6 +5,7 @@
 #include "host/textvars.h"
 #include "index/byte_fields.h"
 #include "index/records.h"
+#include "module/ranked_state.h"
 #include "module/state.h"
 #include "module/text_variables.h"
 #include "tests/module/core_host.h"
@@ -81,6 +82,32 @@ TEST_F(TextVariables, InPlaceConversionsHold) {
   set_page_text(pagedat::site_url, "Host/Sub");
   EXPECT_EQ(value("QS_WDOMAIN"), "host/sub");
   EXPECT_EQ(get_text(qs::page_record, pagedat::site_url, pagedat::text_width), "host/sub");
+}
+
+// In ranked mode the keyword and the next-page link, and their twins, are
+// the ranked search's; every other variable stays the keyword search's.
+TEST_F(TextVariables, RankedModeTakesOnlyTheKeywordAndNextPage) {
+  set_keyword("stored");
+  set_search("stored", "", 3);
+  set_page_text(pagedat::title, "page title");
+  qs::ranked = {};
+  qs::ranked.query = "a<b c";
+  qs::ranked.total = 100;
+  qs::ranked_mode = true;
+  struct {
+    const char* name;
+    std::string shown;
+  } cases[] = {
+      {"QS_WKEYWORD", "a&lt;b c"},
+      {"ZQ_WKEYWORD", "A&lt;B C"},
+      {"QS_WURLNEXT", "search?KeyWord=a%3Cb%20c&amp;Look=1&amp;Start=10"},
+      {"ZQ_WURLNEXT", "SeArCh?kEyWoRd=a%3Cb%20c&amp;lOoK=1&amp;StArT=10"},
+      {"QS_WTITLE", "page title"},
+      {"ZQ_WTITLE", "PaGe tItLe"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(value(c.name), c.shown) << c.name;
+  qs::ranked_mode = false;
+  qs::ranked = {};
 }
 
 TEST_F(TextVariables, HitFields) {

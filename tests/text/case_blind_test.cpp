@@ -67,15 +67,25 @@ TEST(Trimmed, OnlyTheGivenBlanksAtEitherEnd) {
   struct Case {
     std::string_view text;
     std::string_view blanks;
-    std::string_view kept;
+    std::string_view kept, kept_at_start;  // trimmed, trimmed_end
   };
   const Case cases[] = {
-      {" \t QS_WWW \r\n", " \t\r\n", "QS_WWW"},
-      {"a b", " ", "a b"},                // blanks inside stay
-      {"\r\nname\r", " \t\r", "\nname"},  // a blank not given stays
-      {"   ", " ", ""},
-      {"", " ", ""},
-      {"x", "", "x"},
+      {" \t QS_WWW \r\n", " \t\r\n", "QS_WWW", " \t QS_WWW"},
+      {"a b", " ", "a b", "a b"},                     // blanks inside stay
+      {"\r\nname\r", " \t\r", "\nname", "\r\nname"},  // a blank not given stays
+      {"   ", " ", "", ""},
+      {"", " ", "", ""},
+      {"x", "", "x", "x"},
   };
-  for (const Case& c : cases) EXPECT_EQ(trimmed(c.text, c.blanks), c.kept) << "'" << c.text << "'";
+  for (const Case& c : cases) {
+    EXPECT_EQ(trimmed(c.text, c.blanks), c.kept) << "'" << c.text << "'";
+    EXPECT_EQ(trimmed_end(c.text, c.blanks), c.kept_at_start) << "'" << c.text << "'";
+  }
+}
+
+TEST(UpperText, LettersOnlyAndEveryByte) {
+  using namespace std::string_view_literals;
+  EXPECT_EQ(upper_text("index.htm \xE4z{}"sv), "INDEX.HTM \xE4Z{}");
+  EXPECT_EQ(upper_text("a\0b"sv), "A\0B"sv);  // a zero is a byte like any other
+  EXPECT_EQ(upper_text(""), "");
 }

@@ -54,11 +54,9 @@ bool read_current_keyword(search_buffers& buffers) {
 // Looks up the page of the current keyword record in PageDat; true when it
 // was found and read into the page buffer.
 bool read_page_of_keyword(keyed_file* page_file, search_buffers& buffers) {
-  select_keyed_file(page_file);
-  bool found = qeqbtv(buffers.keyword_record.data(), pagedat::key_page) &&
-               read_at_position(buffers.page_record.data(), record_position(), pagedat::key_page);
-  reselect_keyed_file();
-  return found;
+  const keyed_file_selection selection(page_file);
+  return qeqbtv(buffers.keyword_record.data(), pagedat::key_page) &&
+         read_at_position(buffers.page_record.data(), record_position(), pagedat::key_page);
 }
 
 // One pass: opening query, then entries while the match rule holds.
@@ -68,7 +66,7 @@ void run_pass(const char* word, key_query opening, bool (*matches)(const char*, 
   std::uint8_t key[keydat::keyword_width] = {};
   std::strncpy(reinterpret_cast<char*>(key), word, keydat::keyword_width - 1);
 
-  select_keyed_file(keyword_file);
+  const keyed_file_selection selection(keyword_file);
   bool positioned = query_key(key, keydat::key_word, opening);
   while (positioned) {
     if (read_current_keyword(buffers)) {
@@ -78,7 +76,6 @@ void run_pass(const char* word, key_query opening, bool (*matches)(const char*, 
     }
     positioned = query_step();
   }
-  reselect_keyed_file();
 }
 
 }  // namespace
