@@ -5,11 +5,12 @@
 // large body costs time by its length.
 #include "index/fulltext.h"
 
+#include <unistd.h>
+
 #include <cctype>
 #include <filesystem>
+#include <memory>
 #include <string_view>
-
-#include <unistd.h>
 
 #include "platform/recman/fulltext_statements.h"
 #include "platform/recman/status.h"
@@ -45,18 +46,7 @@ inline constexpr const char* tables_sql =
 
 }  // namespace
 
-void fulltext_statements_release::operator()(fulltext_statements* statements) const {
-  for (sqlite3_stmt* statement :
-       {statements->add_page, statements->add_title, statements->add_lead, statements->remove_page,
-        statements->remove_title, statements->remove_lead, statements->has, statements->remove_pages_above,
-        statements->remove_titles_above, statements->remove_leads_above, statements->remove_all_pages,
-        statements->remove_all_titles, statements->remove_all_leads, statements->matches,
-        statements->matches_by_site, statements->title_scores, statements->excerpt, statements->title,
-        statements->lead})
-    sqlite3_finalize(statement);
-  if (statements->tokenizer != nullptr) statements->tokenizer_methods.xDelete(statements->tokenizer);
-  delete statements;
-}
+void fulltext_statements_release::operator()(fulltext_statements* statements) const { delete statements; }
 
 namespace {
 
@@ -71,26 +61,16 @@ void create_fulltext_file(const char* path) {
     std::filesystem::remove(stale, failed);
     if (failed) keyed_fatal("CREATE", status::create_error, path);
   }
-  sqlite3* db = open_new_database(building, path);
-  exec(db,
+  owned_database db = open_new_database(building, path);
+  exec(db.get(),
        "PRAGMA journal_mode=WAL; PRAGMA application_id=" + std::to_string(fulltext_application_id) +
            "; PRAGMA user_version=" + std::to_string(fulltext_format_version) + "; " + tables_sql,
        "CREATE", path);
-  close_new_database(db, path);
+  close_new_database(std::move(db), path);
   std::filesystem::create_hard_link(building, path, failed);
   bool linked = !failed || std::filesystem::exists(path);
   std::filesystem::remove(building, failed);
   if (!linked) keyed_fatal("CREATE", status::create_error, path);
-}
-
-int pragma_value(keyed_file& file, const char* pragma) {
-  sqlite3_stmt* statement = nullptr;
-  int value = -1;
-  if (sqlite3_prepare_v2(file.db, pragma, -1, &statement, nullptr) == SQLITE_OK &&
-      sqlite3_step(statement) == SQLITE_ROW)
-    value = sqlite3_column_int(statement, 0);
-  sqlite3_finalize(statement);
-  return value;
 }
 
 bool is_fulltext_file(keyed_file& file) {
@@ -100,15 +80,18 @@ bool is_fulltext_file(keyed_file& file) {
 
 void load_tokenizer(keyed_file& file, fulltext_statements& statements) {
   fts5_api* api = nullptr;
-  sqlite3_stmt* statement = prepare(file, "SELECT fts5(?1)");
-  sqlite3_bind_pointer(statement, 1, &api, "fts5_api_ptr", nullptr);
-  sqlite3_step(statement);
-  sqlite3_finalize(statement);
+  {
+    owned_statement statement = prepare(file, "SELECT fts5(?1)");
+    sqlite3_bind_pointer(statement.get(), 1, &api, "fts5_api_ptr", nullptr);
+    sqlite3_step(statement.get());
+  }
   void* context = nullptr;
   const char* arguments[] = {"remove_diacritics", "2"};
+  Fts5Tokenizer* tokenizer = nullptr;
   if (api == nullptr || api->xFindTokenizer(api, "unicode61", &context, &statements.tokenizer_methods) != SQLITE_OK ||
-      statements.tokenizer_methods.xCreate(context, arguments, 2, &statements.tokenizer) != SQLITE_OK)
+      statements.tokenizer_methods.xCreate(context, arguments, 2, &tokenizer) != SQLITE_OK)
     keyed_fatal("OPEN", status::io_error, file.path);
+  statements.tokenizer = {tokenizer, {statements.tokenizer_methods.xDelete}};
 }
 
 void prepare_fulltext(keyed_file& file) {
@@ -145,9 +128,9 @@ std::string_view lead_of(std::string_view body) {
 }
 
 // Removes the page's row from every table, as one write.
-void remove_entry(keyed_file& file, fulltext_statements& statements, std::uint32_t page_number,
-                  const char* operation) {
-  for (sqlite3_stmt* statement : {statements.remove_page, statements.remove_title, statements.remove_lead}) {
+void remove_entry(keyed_file& file, fulltext_statements& statements, std::uint32_t page_number, const char* operation) {
+  for (sqlite3_stmt* statement :
+       {statements.remove_page.get(), statements.remove_title.get(), statements.remove_lead.get()}) {
     sqlite3_bind_int64(statement, 1, page_number);
     run_to_end(file, statement, operation);
   }
@@ -164,7 +147,7 @@ void run_to_end(keyed_file& file, sqlite3_stmt* statement, const char* operation
   int result = sqlite3_step(statement);
   sqlite3_reset(statement);
   sqlite3_clear_bindings(statement);
-  if (result != SQLITE_DONE) keyed_engine_fatal(operation, result, file.db, file.path);
+  if (result != SQLITE_DONE) keyed_engine_fatal(operation, result, file.db.get(), file.path);
 }
 
 void bind_text(sqlite3_stmt* statement, int index, std::string_view text) {
@@ -174,33 +157,35 @@ void bind_text(sqlite3_stmt* statement, int index, std::string_view text) {
 keyed_file* open_fulltext_file(const char* path) {
   ensure_engine();
   if (!std::filesystem::exists(path)) create_fulltext_file(path);
-  auto* file = new keyed_file;
+  // Owned until it is whole: a failed open closes what it had opened.
+  auto file = std::make_unique<keyed_file>();
   connect_database(*file, path);
   if (!is_fulltext_file(*file)) keyed_fatal("OPEN", status::old_file_format, file->path);
   configure_cache(*file, writer_cache_kb);
-  if (file->read_only) exec(file->db, "PRAGMA cache_size=-" + std::to_string(reader_cache_kb), "OPEN", file->path);
+  if (file->read_only)
+    exec(file->db.get(), "PRAGMA cache_size=-" + std::to_string(reader_cache_kb), "OPEN", file->path);
   prepare_transactions(*file);
   prepare_fulltext(*file);
-  return file;
+  return file.release();
 }
 
 void fulltext_add_page(keyed_file* file, const fulltext_page& page) {
   fulltext_statements& statements = statements_of(file, "INSERT");
   begin_writing(*file, "INSERT");
   remove_entry(*file, statements, page.page_number, "INSERT");
-  sqlite3_stmt* add = statements.add_page;
+  sqlite3_stmt* add = statements.add_page.get();
   sqlite3_bind_int64(add, 1, page.page_number);
   bind_text(add, 2, page.title);
   bind_text(add, 3, page.url_words);
   bind_text(add, 4, page.body);
   sqlite3_bind_int64(add, 5, page.site_number);
   run_to_end(*file, add, "INSERT");
-  add = statements.add_title;
+  add = statements.add_title.get();
   sqlite3_bind_int64(add, 1, page.page_number);
   bind_text(add, 2, page.title);
   bind_text(add, 3, page.url_words);
   run_to_end(*file, add, "INSERT");
-  add = statements.add_lead;
+  add = statements.add_lead.get();
   sqlite3_bind_int64(add, 1, page.page_number);
   bind_text(add, 2, lead_of(page.body));
   run_to_end(*file, add, "INSERT");
@@ -215,11 +200,12 @@ void fulltext_remove_page(keyed_file* file, std::uint32_t page_number) {
 bool fulltext_has_page(keyed_file* file, std::uint32_t page_number) {
   fulltext_statements& statements = statements_of(file, "QUERY");
   use_snapshot(*file);
-  sqlite3_bind_int64(statements.has, 1, page_number);
-  int result = sqlite3_step(statements.has);
-  sqlite3_reset(statements.has);
-  sqlite3_clear_bindings(statements.has);
-  if (result != SQLITE_ROW && result != SQLITE_DONE) keyed_engine_fatal("QUERY", result, file->db, file->path);
+  sqlite3_stmt* has = statements.has.get();
+  sqlite3_bind_int64(has, 1, page_number);
+  int result = sqlite3_step(has);
+  sqlite3_reset(has);
+  sqlite3_clear_bindings(has);
+  if (result != SQLITE_ROW && result != SQLITE_DONE) keyed_engine_fatal("QUERY", result, file->db.get(), file->path);
   return result == SQLITE_ROW;
 }
 
@@ -228,12 +214,12 @@ void fulltext_remove_pages_above(keyed_file* file, std::optional<std::uint32_t> 
   begin_writing(*file, "DELETE");
   if (!highest) {
     for (sqlite3_stmt* statement :
-         {statements.remove_all_pages, statements.remove_all_titles, statements.remove_all_leads})
+         {statements.remove_all_pages.get(), statements.remove_all_titles.get(), statements.remove_all_leads.get()})
       run_to_end(*file, statement, "DELETE");
     return;
   }
-  for (sqlite3_stmt* statement :
-       {statements.remove_pages_above, statements.remove_titles_above, statements.remove_leads_above}) {
+  for (sqlite3_stmt* statement : {statements.remove_pages_above.get(), statements.remove_titles_above.get(),
+                                  statements.remove_leads_above.get()}) {
     sqlite3_bind_int64(statement, 1, *highest);
     run_to_end(*file, statement, "DELETE");
   }

@@ -1,12 +1,9 @@
 // Ranked search of the full-text file. Every matching page gets the bm25
 // score of its body plus the bm25 score of its title and URL words, each
 // table scoring its own columns (why: fulltext_statements.h); the best of
-// them get their excerpts. Over 57 judged queries on the PostgreSQL manual
-// this puts an acceptable page among the first three for 56 (success@3
-// 0.98, MRR@10 0.93), where one table weighted 4 : 3 : 1 for title, URL
-// and body gave 0.93 and 0.83. Headings count as body text only: as a
-// third column of titles, even of weight 0 (it lengthens the row), they
-// gave MRR@10 0.87 to 0.89.
+// them get their excerpts. Judged against one table with weighted title,
+// URL and body columns, and against headings as a third title column, this
+// ranked best (bench/relevance.md).
 #include <algorithm>
 #include <string>
 #include <string_view>
@@ -48,9 +45,9 @@ int tokenizer_callback(void* context, int /*flags*/, const char* token, int leng
 std::vector<std::string> tokens_of(keyed_file& file, std::string_view text) {
   fulltext_statements& statements = *file.fulltext;
   std::vector<std::string> tokens;
-  int result = statements.tokenizer_methods.xTokenize(statements.tokenizer, &tokens, FTS5_TOKENIZE_QUERY, text.data(),
-                                                      static_cast<int>(text.size()), tokenizer_callback);
-  if (result != SQLITE_OK) keyed_engine_fatal("QUERY", result, file.db, file.path);
+  int result = statements.tokenizer_methods.xTokenize(statements.tokenizer.get(), &tokens, FTS5_TOKENIZE_QUERY,
+                                                      text.data(), static_cast<int>(text.size()), tokenizer_callback);
+  if (result != SQLITE_OK) keyed_engine_fatal("QUERY", result, file.db.get(), file.path);
   return tokens;
 }
 
@@ -62,14 +59,14 @@ void for_each_row(keyed_file& file, sqlite3_stmt* statement, OnRow on_row) {
     on_row(static_cast<std::uint32_t>(sqlite3_column_int64(statement, 0)), sqlite3_column_double(statement, 1));
   sqlite3_reset(statement);
   sqlite3_clear_bindings(statement);
-  if (result != SQLITE_DONE) keyed_engine_fatal("QUERY", result, file.db, file.path);
+  if (result != SQLITE_DONE) keyed_engine_fatal("QUERY", result, file.db.get(), file.path);
 }
 
 // The matching pages, in page-number order, with their body scores.
 std::vector<scored_page> matching_pages(keyed_file& file, const std::string& match,
                                         const std::optional<std::uint32_t>& site) {
   fulltext_statements& statements = *file.fulltext;
-  sqlite3_stmt* statement = site ? statements.matches_by_site : statements.matches;
+  sqlite3_stmt* statement = site ? statements.matches_by_site.get() : statements.matches.get();
   bind_text(statement, 1, match);
   if (site) sqlite3_bind_int64(statement, 2, *site);
   std::vector<scored_page> pages;
@@ -79,7 +76,7 @@ std::vector<scored_page> matching_pages(keyed_file& file, const std::string& mat
 
 // Adds the title and URL scores to the pages (in page-number order).
 void add_title_scores(keyed_file& file, const std::string& match, std::vector<scored_page>& pages) {
-  sqlite3_stmt* statement = file.fulltext->title_scores;
+  sqlite3_stmt* statement = file.fulltext->title_scores.get();
   bind_text(statement, 1, match);
   auto next = pages.begin();
   for_each_row(file, statement, [&](std::uint32_t page, double score) {
@@ -100,7 +97,7 @@ std::string single_text(keyed_file& file, sqlite3_stmt* statement) {
   if (result == SQLITE_ROW) text = column_text(statement, 0);
   sqlite3_reset(statement);
   sqlite3_clear_bindings(statement);
-  if (result != SQLITE_ROW && result != SQLITE_DONE) keyed_engine_fatal("QUERY", result, file.db, file.path);
+  if (result != SQLITE_ROW && result != SQLITE_DONE) keyed_engine_fatal("QUERY", result, file.db.get(), file.path);
   return text;
 }
 
@@ -117,14 +114,14 @@ std::string lead_start(const std::string& lead) {
 fulltext_hit hit_of(keyed_file& file, const std::string& any_match, std::uint32_t page_number) {
   fulltext_statements& statements = *file.fulltext;
   fulltext_hit hit{page_number, {}, {}};
-  sqlite3_bind_int64(statements.title, 1, page_number);
-  hit.title = single_text(file, statements.title);
-  bind_text(statements.excerpt, 1, any_match);
-  sqlite3_bind_int64(statements.excerpt, 2, page_number);
-  hit.excerpt = single_text(file, statements.excerpt);
+  sqlite3_bind_int64(statements.title.get(), 1, page_number);
+  hit.title = single_text(file, statements.title.get());
+  bind_text(statements.excerpt.get(), 1, any_match);
+  sqlite3_bind_int64(statements.excerpt.get(), 2, page_number);
+  hit.excerpt = single_text(file, statements.excerpt.get());
   if (hit.excerpt.empty()) {
-    sqlite3_bind_int64(statements.lead, 1, page_number);
-    hit.excerpt = lead_start(single_text(file, statements.lead));
+    sqlite3_bind_int64(statements.lead.get(), 1, page_number);
+    hit.excerpt = lead_start(single_text(file, statements.lead.get()));
   }
   return hit;
 }
@@ -136,8 +133,7 @@ void prepare_search_statements(keyed_file& file, fulltext_statements& statements
   statements.matches_by_site = prepare(file, matches_sql(true));
   statements.title_scores =
       prepare(file, std::string("SELECT rowid, ") + title_score + " FROM titles WHERE titles MATCH ?1 ORDER BY rowid");
-  statements.excerpt = prepare(file, "SELECT snippet(leads, 0, x'02', x'03', '...', " +
-                                         std::to_string(excerpt_tokens) +
+  statements.excerpt = prepare(file, "SELECT snippet(leads, 0, x'02', x'03', '...', " + std::to_string(excerpt_tokens) +
                                          ") FROM leads WHERE leads MATCH ?1 AND rowid = ?2");
   statements.title = prepare(file, "SELECT title FROM titles WHERE rowid = ?1");
   statements.lead = prepare(file, "SELECT lead FROM leads WHERE rowid = ?1");

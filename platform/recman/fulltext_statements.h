@@ -15,34 +15,41 @@
 
 #include <sqlite3.h>
 
+#include <memory>
 #include <string_view>
 
 #include "platform/recman/keyed_file_handle.h"
 
+// Deletes a tokenizer through its own methods.
+struct tokenizer_release {
+  void (*delete_tokenizer)(Fts5Tokenizer*) = nullptr;
+  void operator()(Fts5Tokenizer* tokenizer) const { delete_tokenizer(tokenizer); }
+};
+
 struct fulltext_statements {
-  sqlite3_stmt* add_page = nullptr;
-  sqlite3_stmt* add_title = nullptr;
-  sqlite3_stmt* add_lead = nullptr;
-  sqlite3_stmt* remove_page = nullptr;
-  sqlite3_stmt* remove_title = nullptr;
-  sqlite3_stmt* remove_lead = nullptr;
-  sqlite3_stmt* has = nullptr;
-  sqlite3_stmt* remove_pages_above = nullptr;
-  sqlite3_stmt* remove_titles_above = nullptr;
-  sqlite3_stmt* remove_leads_above = nullptr;
-  sqlite3_stmt* remove_all_pages = nullptr;
-  sqlite3_stmt* remove_all_titles = nullptr;
-  sqlite3_stmt* remove_all_leads = nullptr;
+  owned_statement add_page;
+  owned_statement add_title;
+  owned_statement add_lead;
+  owned_statement remove_page;
+  owned_statement remove_title;
+  owned_statement remove_lead;
+  owned_statement has;
+  owned_statement remove_pages_above;
+  owned_statement remove_titles_above;
+  owned_statement remove_leads_above;
+  owned_statement remove_all_pages;
+  owned_statement remove_all_titles;
+  owned_statement remove_all_leads;
   // fulltext_search.cpp's
-  sqlite3_stmt* matches = nullptr;
-  sqlite3_stmt* matches_by_site = nullptr;
-  sqlite3_stmt* title_scores = nullptr;
-  sqlite3_stmt* excerpt = nullptr;  // the lead cut around any matched term
-  sqlite3_stmt* title = nullptr;
-  sqlite3_stmt* lead = nullptr;  // the lead as it is, where no term is in it
+  owned_statement matches;
+  owned_statement matches_by_site;
+  owned_statement title_scores;
+  owned_statement excerpt;  // the lead cut around any matched term
+  owned_statement title;
+  owned_statement lead;  // the lead as it is, where no term is in it
   // The engine's own tokenizer, so query words are cut as the text was.
   fts5_tokenizer tokenizer_methods{};
-  Fts5Tokenizer* tokenizer = nullptr;
+  std::unique_ptr<Fts5Tokenizer, tokenizer_release> tokenizer;
 };
 
 // Prepares the statements of fulltext_search.cpp.

@@ -13,9 +13,8 @@ namespace {
 
 inline constexpr unsigned known_flags =
     key_duplicates | key_modifiable | key_binary | key_segmented | key_alternate | key_extended;
-inline constexpr int largest_record = 65535;
 
-int segment_from(const std::uint8_t* at, int record_length, KeySegment& segment, unsigned& flags) {
+int segment_from(const std::uint8_t* at, int record_length, segment_spec& segment, unsigned& flags) {
   int position = get_u16(at, spec_block::segment_position);
   segment.length = get_u16(at, spec_block::segment_length);
   flags = get_u16(at, spec_block::segment_flags);
@@ -40,8 +39,9 @@ int segment_from(const std::uint8_t* at, int record_length, KeySegment& segment,
   return 0;
 }
 
-void append_column(const FileSpec& spec, const KeySegment& segment, const std::uint8_t* bytes, KeyValue& value) {
-  KeyColumn column{segment.kind == segment_kind::unsigned_binary, 0, {}};
+void append_column(const file_spec& spec, const segment_spec& segment, const std::uint8_t* bytes,
+                   comparable_key& value) {
+  comparable_column column{segment.kind == segment_kind::unsigned_binary, 0, {}};
   if (column.is_integer) {
     std::uint64_t number = 0;
     for (int i = segment.length - 1; i >= 0; --i) number = number << 8 | bytes[i];
@@ -64,7 +64,7 @@ void append_column(const FileSpec& spec, const KeySegment& segment, const std::u
 
 }  // namespace
 
-int parse_file_spec(const std::uint8_t* block, int length, FileSpec& spec) {
+int parse_file_spec(const std::uint8_t* block, int length, file_spec& spec) {
   if (length < spec_block::file_part_size) return recman_status::key_count_error;
   spec.record_length = get_u16(block, spec_block::record_length);
   int page_size = get_u16(block, spec_block::page_size);
@@ -81,11 +81,11 @@ int parse_file_spec(const std::uint8_t* block, int length, FileSpec& spec) {
   bool alternate = false;
   int at = spec_block::file_part_size;
   for (int k = 0; k < key_count; ++k) {
-    KeySpec key{false, false, 0, {}};
+    key_spec key{false, false, 0, {}};
     unsigned flags = key_segmented;
     while (flags & key_segmented) {
       if (at + spec_block::segment_size > length) return recman_status::key_count_error;
-      KeySegment segment{};
+      segment_spec segment{};
       if (int status = segment_from(block + at, spec.record_length, segment, flags)) return status;
       if (key.segments.empty()) {
         // A key is as its first segment says: duplicates and modifiable.
@@ -94,7 +94,7 @@ int parse_file_spec(const std::uint8_t* block, int length, FileSpec& spec) {
       }
       alternate = alternate || segment.collated;
       auto shared = std::find_if(spec.columns.begin(), spec.columns.end(),
-                                 [&segment](const KeySegment& column) { return column.same_bytes(segment); });
+                                 [&segment](const segment_spec& column) { return column.same_bytes(segment); });
       segment.column = static_cast<int>(shared - spec.columns.begin());
       if (shared == spec.columns.end()) spec.columns.push_back(segment);
       key.length += segment.length;
@@ -117,36 +117,36 @@ int parse_file_spec(const std::uint8_t* block, int length, FileSpec& spec) {
 
 namespace {
 
-KeyValue segments_from_record(const FileSpec& spec, const std::vector<KeySegment>& segments,
-                              const std::uint8_t* record) {
-  KeyValue value;
+comparable_key segments_from_record(const file_spec& spec, const std::vector<segment_spec>& segments,
+                                    const std::uint8_t* record) {
+  comparable_key value;
   value.reserve(segments.size());
-  for (const KeySegment& segment : segments) append_column(spec, segment, record + segment.offset, value);
+  for (const segment_spec& segment : segments) append_column(spec, segment, record + segment.offset, value);
   return value;
 }
 
 }  // namespace
 
-KeyValue key_from_record(const FileSpec& spec, const KeySpec& key, const std::uint8_t* record) {
+comparable_key key_from_record(const file_spec& spec, const key_spec& key, const std::uint8_t* record) {
   return segments_from_record(spec, key.segments, record);
 }
 
-KeyValue columns_from_record(const FileSpec& spec, const std::uint8_t* record) {
+comparable_key columns_from_record(const file_spec& spec, const std::uint8_t* record) {
   return segments_from_record(spec, spec.columns, record);
 }
 
-KeyValue key_from_columns(const KeySpec& key, const KeyValue& columns) {
-  KeyValue value;
+comparable_key key_from_columns(const key_spec& key, const comparable_key& columns) {
+  comparable_key value;
   value.reserve(key.segments.size());
-  for (const KeySegment& segment : key.segments) value.push_back(columns[segment.column]);
+  for (const segment_spec& segment : key.segments) value.push_back(columns[segment.column]);
   return value;
 }
 
-KeyValue key_from_buffer(const FileSpec& spec, const KeySpec& key, const std::uint8_t* buffer) {
-  KeyValue value;
+comparable_key key_from_buffer(const file_spec& spec, const key_spec& key, const std::uint8_t* buffer) {
+  comparable_key value;
   value.reserve(key.segments.size());
   int at = 0;
-  for (const KeySegment& segment : key.segments) {
+  for (const segment_spec& segment : key.segments) {
     append_column(spec, segment, buffer + at, value);
     at += segment.length;
   }

@@ -14,53 +14,56 @@
 #include <string>
 #include <vector>
 
+// The longest record a file holds.
+inline constexpr int largest_record = 65535;
+
 enum class segment_kind { unsigned_binary, zstring, fixed_string };
 
-struct KeySegment {
+struct segment_spec {
   int offset;  // from 0 in the record
   int length;
   segment_kind kind;
   bool collated;  // mapped through the file's collating table
-  int column;     // index into FileSpec::columns
-  bool same_bytes(const KeySegment& other) const {
+  int column;     // index into file_spec::columns
+  bool same_bytes(const segment_spec& other) const {
     return offset == other.offset && length == other.length && kind == other.kind && collated == other.collated;
   }
 };
 
-struct KeySpec {
+struct key_spec {
   bool duplicates;
   bool modifiable;
   int length;  // of a key value: the segment lengths added up
-  std::vector<KeySegment> segments;
+  std::vector<segment_spec> segments;
 };
 
-struct FileSpec {
+struct file_spec {
   int record_length;
   bool variable_length;
-  std::vector<KeySpec> keys;
-  std::vector<KeySegment> columns;  // the distinct segments of all keys
+  std::vector<key_spec> keys;
+  std::vector<segment_spec> columns;  // the distinct segments of all keys
   std::array<std::uint8_t, 256> collating;
 };
 
 // Parses a block; returns 0 and fills spec, or a recman_status number.
-int parse_file_spec(const std::uint8_t* block, int length, FileSpec& spec);
+int parse_file_spec(const std::uint8_t* block, int length, file_spec& spec);
 
 // One column value in comparable form.
-struct KeyColumn {
+struct comparable_column {
   bool is_integer;
   std::int64_t integer;
   std::string bytes;
-  bool operator==(const KeyColumn&) const = default;
+  bool operator==(const comparable_column&) const = default;
 };
-using KeyValue = std::vector<KeyColumn>;
+using comparable_key = std::vector<comparable_column>;
 
 // The comparable form of a key, read from a record (segments at their
 // offsets) or from a key value buffer (segments one after the other).
 // REQUIRES: the record holds spec.record_length bytes at least; the buffer
 // holds key.length bytes.
-KeyValue key_from_record(const FileSpec& spec, const KeySpec& key, const std::uint8_t* record);
-KeyValue key_from_buffer(const FileSpec& spec, const KeySpec& key, const std::uint8_t* buffer);
-// Every column of a record, in FileSpec::columns order.
-KeyValue columns_from_record(const FileSpec& spec, const std::uint8_t* record);
+comparable_key key_from_record(const file_spec& spec, const key_spec& key, const std::uint8_t* record);
+comparable_key key_from_buffer(const file_spec& spec, const key_spec& key, const std::uint8_t* buffer);
+// Every column of a record, in file_spec::columns order.
+comparable_key columns_from_record(const file_spec& spec, const std::uint8_t* record);
 // A key's value picked out of a record's columns.
-KeyValue key_from_columns(const KeySpec& key, const KeyValue& columns);
+comparable_key key_from_columns(const key_spec& key, const comparable_key& columns);

@@ -1,8 +1,9 @@
 // Inside the record manager: what a keyed_file handle holds, and the engine
 // work that every kind of handle shares (opening the database, snapshots,
-// write transactions, failures). keyed_file.cpp implements it; the record
-// files and the full-text file (fulltext.cpp) are built on it, so commit
-// points, close and read sessions treat both kinds alike.
+// write transactions, commits, failures). engine.cpp, read_session.cpp and
+// commit_points.cpp implement it; the record files (keyed_file.cpp) and the
+// full-text file (fulltext.cpp) are built on it, so commit points, close and
+// read sessions treat both kinds alike.
 #pragma once
 
 #include <sqlite3.h>
@@ -12,18 +13,19 @@
 #include <string>
 #include <vector>
 
+#include "platform/recman/engine_owners.h"
 #include "platform/recman/key_spec.h"
 
-struct KeyStatements {
-  sqlite3_stmt* equal;
-  sqlite3_stmt* greater;
-  sqlite3_stmt* first;
-  sqlite3_stmt* last;
-  sqlite3_stmt* step;
+struct key_statements {
+  owned_statement equal;
+  owned_statement greater;
+  owned_statement first;
+  owned_statement last;
+  owned_statement step;
 };
 
-// The full-text file's own statements and tokenizer (fulltext.cpp); released
-// before its database closes.
+// The full-text file's own statements and tokenizer (fulltext.cpp); they go
+// before the handle's connection closes.
 struct fulltext_statements;
 struct fulltext_statements_release {
   void operator()(fulltext_statements* statements) const;
@@ -31,8 +33,9 @@ struct fulltext_statements_release {
 
 struct keyed_file {
   std::string path;
-  sqlite3* db = nullptr;
-  FileSpec spec;          // no keys for a full-text file
+  // Declared before every statement, so that it closes after them.
+  owned_database db;
+  file_spec spec;         // no keys for a full-text file
   int buffer_length = 0;  // what the caller's record buffers hold
   bool read_only = false;
   bool in_transaction = false;
@@ -49,22 +52,22 @@ struct keyed_file {
 
   // Current key path.
   int key_number = 0;
-  KeyValue key_value;
+  comparable_key key_value;
   std::int64_t position = 0;
   bool positioned = false;
 
-  std::vector<KeyStatements> keys;
-  sqlite3_stmt* insert = nullptr;
-  sqlite3_stmt* update = nullptr;
-  sqlite3_stmt* read = nullptr;
-  sqlite3_stmt* remove = nullptr;
-  sqlite3_stmt* count = nullptr;
-  sqlite3_stmt* begin = nullptr;
-  sqlite3_stmt* begin_read = nullptr;
-  sqlite3_stmt* commit = nullptr;
+  std::vector<key_statements> keys;
+  owned_statement insert;
+  owned_statement update;
+  owned_statement read;
+  owned_statement remove;
+  owned_statement count;
+  owned_statement begin;
+  owned_statement begin_read;
+  owned_statement commit;
   // Position and count bookkeeping of record files; null for a full-text file.
-  sqlite3_stmt* load_meta = nullptr;
-  sqlite3_stmt* store_meta = nullptr;
+  owned_statement load_meta;
+  owned_statement store_meta;
 
   std::unique_ptr<fulltext_statements, fulltext_statements_release> fulltext;
 };
@@ -84,24 +87,30 @@ void configure_cache(keyed_file& file, int writer_cache_kb);
 // Prepares the statements every handle uses: begin, begin_read, commit.
 void prepare_transactions(keyed_file& file);
 
-sqlite3_stmt* prepare(keyed_file& file, const std::string& sql);
+owned_statement prepare(keyed_file& file, const std::string& sql);
+// The one integer a pragma gives; -1 when it gives none.
+int pragma_value(keyed_file& file, const char* pragma);
 void exec(sqlite3* db, const std::string& sql, const char* operation, const std::string& path);
 // Steps a statement that returns no row, then resets it.
 void run_simple(keyed_file& file, sqlite3_stmt* statement, const char* operation);
 
-// Before a read: joins the read session or the writer's snapshot (see
-// keyed_file.cpp).
+// Before a read: joins the read session or the writer's snapshot
+// (read_session.cpp).
 void use_snapshot(keyed_file& file);
+// At close: the file leaves the read session it is in, if any.
+void leave_read_session(keyed_file& file);
 void open_snapshot(keyed_file& file);
 void close_snapshot(keyed_file& file);
 
 // Before a write: fatal for a read-only handle, else opens the write
 // transaction that the next commit point or close commits.
 void begin_writing(keyed_file& file, const char* operation);
+// Commits the write transaction, if one is open (commit_points.cpp).
+void commit_file(keyed_file& file, const char* operation);
 
 // A new database file is built under a name of its own (building) and then
 // moved into place by the caller. Failures name path, the file asked for.
-sqlite3* open_new_database(const std::string& building, const char* path);
+owned_database open_new_database(const std::string& building, const char* path);
 // Closes it; the last connection's close folds the log into the file and
 // removes the log, so the file alone is complete.
-void close_new_database(sqlite3* db, const char* path);
+void close_new_database(owned_database db, const char* path);

@@ -24,20 +24,22 @@ int note_log_frames(void* handle, sqlite3*, const char*, int frames) {
 }  // namespace
 
 void bound_log(keyed_file& file) {
-  exec(file.db, "PRAGMA journal_size_limit=" + std::to_string(log_limit_bytes), "OPEN", file.path);
-  sqlite3_stmt* page_size = prepare(file, "PRAGMA page_size");
-  int result = sqlite3_step(page_size);
-  if (result == SQLITE_ROW) file.log_fold_frames = log_limit_bytes / sqlite3_column_int(page_size, 0);
-  sqlite3_finalize(page_size);
-  if (result != SQLITE_ROW) keyed_engine_fatal("OPEN", result, file.db, file.path);
+  exec(file.db.get(), "PRAGMA journal_size_limit=" + std::to_string(log_limit_bytes), "OPEN", file.path);
+  {
+    owned_statement page_size = prepare(file, "PRAGMA page_size");
+    int result = sqlite3_step(page_size.get());
+    if (result == SQLITE_ROW) file.log_fold_frames = log_limit_bytes / sqlite3_column_int(page_size.get(), 0);
+    if (result != SQLITE_ROW) keyed_engine_fatal("OPEN", result, file.db.get(), file.path);
+  }
   // The watch replaces the engine's own folding every 1,000 frames.
-  sqlite3_wal_hook(file.db, note_log_frames, &file);
+  sqlite3_wal_hook(file.db.get(), note_log_frames, &file);
 }
 
 void fold_grown_log(keyed_file& file) {
   if (file.read_only || file.log_frames <= file.log_fold_frames) return;
   int in_log = 0, folded = 0;
-  if (sqlite3_wal_checkpoint_v2(file.db, nullptr, SQLITE_CHECKPOINT_PASSIVE, &in_log, &folded) != SQLITE_OK) return;
+  if (sqlite3_wal_checkpoint_v2(file.db.get(), nullptr, SQLITE_CHECKPOINT_PASSIVE, &in_log, &folded) != SQLITE_OK)
+    return;
   // All folded: the next commit starts the log afresh. Otherwise a reader
   // held part back, and the next commit point folds the rest.
   if (folded == in_log) file.log_frames = 0;
@@ -46,6 +48,6 @@ void fold_grown_log(keyed_file& file) {
 void empty_log_at_close(keyed_file& file) {
   if (file.read_only) return;
   // No waiting for readers: the handle closes next.
-  sqlite3_busy_timeout(file.db, 0);
-  sqlite3_wal_checkpoint_v2(file.db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+  sqlite3_busy_timeout(file.db.get(), 0);
+  sqlite3_wal_checkpoint_v2(file.db.get(), nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
 }

@@ -46,7 +46,7 @@ void break_the_engine() {
   sqlite3_config(SQLITE_CONFIG_MALLOC, &failing);
 }
 
-struct FatalCase {
+struct fatal_case {
   const char* name;
   std::function<void(const std::string& path)> run;  // runs in the dying child
   std::string expected;                               // message, ON FILE part excluded
@@ -88,7 +88,7 @@ TEST(KeyedFatal, LockedFileEndsAfterTheBusyTimeoutWithTheEnginesText) {
 
 TEST(KeyedFatal, FailuresEndTheProgramWithTheirText) {
   TempDir dir;
-  const std::vector<FatalCase> cases = {
+  const std::vector<fatal_case> cases = {
       {"missing file", [](const std::string& path) { open_keyed_file(path.c_str(), keydat::size); },
        "BTRIEVE OPEN ERROR 12", true, "  SQLite 14 SQLITE_CANTOPEN: unable to open database file"},
       {"not a keyed file",
@@ -228,7 +228,7 @@ TEST(KeyedFatal, FailuresEndTheProgramWithTheirText) {
        },
        "BTRIEVE QUERY-NP ERROR 3 ON FILE \"\"", false},
   };
-  for (const FatalCase& c : cases) {
+  for (const fatal_case& c : cases) {
     SCOPED_TRACE(c.name);
     std::string path = dir / "QS_WWWK.DAT";
     std::string message = c.expected + (c.names_path ? " ON FILE \"" + path + "\"" : "");

@@ -41,18 +41,18 @@ std::vector<std::uint32_t> pages_of(const fulltext_result& result) {
   return pages;
 }
 
-struct TempFulltext {
+struct temp_fulltext {
   TempDir dir;
   std::string path = dir / "QS_WWWF.DAT";
   keyed_file* file = nullptr;
-  TempFulltext() {
+  temp_fulltext() {
     keyed_open_mode(0);
     file = open_fulltext_file(path.c_str());
   }
-  ~TempFulltext() { close_keyed_file(file); }
+  ~temp_fulltext() { close_keyed_file(file); }
 };
 
-struct QueryCase {
+struct query_case {
   const char* name;
   std::vector<fulltext_term> terms;
   std::optional<std::uint32_t> site;
@@ -61,9 +61,9 @@ struct QueryCase {
 };
 
 TEST(Fulltext, QueriesFindTheirPages) {
-  TempFulltext index;
+  temp_fulltext index;
   add_sample_pages(index.file);
-  const std::vector<QueryCase> cases = {
+  const std::vector<query_case> cases = {
       {"every word must match", {word("select"), word("rows")}, {}, {1}, false},
       {"words anywhere on the page", {word("quick"), word("brown")}, {}, {1, 4}, false},
       {"phrase in order only", {phrase({"quick", "brown"})}, {}, {1}, false},
@@ -84,7 +84,7 @@ TEST(Fulltext, QueriesFindTheirPages) {
       {"a word the engine cuts in two is a phrase", {word("create-index")}, {}, {2}, false},
       {"a word never stored", {word("zebra")}, {}, {}, false},
   };
-  for (const QueryCase& c : cases) {
+  for (const query_case& c : cases) {
     SCOPED_TRACE(c.name);
     fulltext_result result = fulltext_search(index.file, {c.terms, c.site}, 0, 10);
     std::vector<std::uint32_t> found = pages_of(result);
@@ -101,7 +101,7 @@ TEST(Fulltext, QueriesFindTheirPages) {
 // A long reference page named by the word outranks a short page that only
 // repeats it.
 TEST(Fulltext, TitleOutranksRepeatsOnAShortPage) {
-  TempFulltext index;
+  temp_fulltext index;
   std::string filler;
   for (int i = 0; i < 3000; ++i) filler += " word" + std::to_string(i % 50);
   fulltext_add_page(index.file, page(1, 1, "Other", "vacuum vacuum vacuum vacuum vacuum and then some"));
@@ -113,7 +113,7 @@ TEST(Fulltext, TitleOutranksRepeatsOnAShortPage) {
 }
 
 TEST(Fulltext, PagingShowsEveryPageOnceWithTheTotal) {
-  TempFulltext index;
+  temp_fulltext index;
   for (std::uint32_t number = 0; number < 25; ++number)
     fulltext_add_page(index.file,
                       page(number, 1, "Page " + std::to_string(number), std::string(number + 1, 'x') + " common"));
@@ -132,7 +132,7 @@ TEST(Fulltext, PagingShowsEveryPageOnceWithTheTotal) {
 }
 
 TEST(Fulltext, HitsCarryTitleAndMarkedExcerpt) {
-  TempFulltext index;
+  temp_fulltext index;
   add_sample_pages(index.file);
   fulltext_result result = fulltext_search(index.file, {{word("fox"), word("Quick")}, 1u}, 0, 10);
   ASSERT_EQ(result.hits.size(), 1u);
@@ -157,7 +157,7 @@ TEST(Fulltext, HitsCarryTitleAndMarkedExcerpt) {
 }
 
 TEST(Fulltext, EntriesAreReplacedAndRemoved) {
-  TempFulltext index;
+  temp_fulltext index;
   add_sample_pages(index.file);
   auto found = [&](const char* text) { return pages_of(fulltext_search(index.file, {{word(text)}, {}}, 0, 10)); };
 
@@ -200,7 +200,7 @@ TEST(Fulltext, ReaderSeesTheWritersCommits) {
 
 // Every query text a visitor may type reaches the engine as plain words.
 TEST(Fulltext, SyntaxCharactersNeverFail) {
-  TempFulltext index;
+  temp_fulltext index;
   add_sample_pages(index.file);
   fulltext_add_page(index.file, page(6, 1, "Huge word", std::string(100000, 'w') + " tail"));
   std::vector<std::string> texts = {"NEAR", "NEAR(", "AND", "OR", "NOT", ":", "*", "^", "(", ")", "\"", "\"\"",

@@ -10,14 +10,14 @@
 
 namespace {
 
-struct Word {
+struct inserted_word {
   std::uint32_t page;
   std::string word;
   std::uint32_t site;
 };
 
 // Inserted in this order; expected walks name them by index.
-const std::vector<Word> words = {
+const std::vector<inserted_word> words = {
     {5, "apple", 1},  {3, "Banana", 2}, {5, "banana", 1}, {1, "APPLE", 2}, {3, "apples", 1},
     {0, "\xE9t\xE9", 1}, {2, "zebra", 2}, {9, "Zeb", 1},  {4, "[x", 1},    {4, "\x80x", 2},
 };
@@ -50,7 +50,7 @@ class KeywordFile : public testing::Test {
  protected:
   void SetUp() override {
     file = new_keyword_file(dir / "QS_WWWK.DAT");
-    for (const Word& w : words) {
+    for (const inserted_word& w : words) {
       KeyDat record = make_keydat(w.page, w.word, w.site);
       insert_record(record.data());
     }
@@ -60,7 +60,7 @@ class KeywordFile : public testing::Test {
   keyed_file* file = nullptr;
 };
 
-struct QueryCase {
+struct query_case {
   const char* name;
   int key_number;
   key_query how;
@@ -76,7 +76,7 @@ TEST_F(KeywordFile, EachQueryOnEachKeyWalksInKeyOrder) {
   auto from = [](const std::vector<int>& order, int index) {
     return std::vector<int>(std::find(order.begin(), order.end(), index), order.end());
   };
-  const std::vector<QueryCase> cases = {
+  const std::vector<query_case> cases = {
       {"page first", keydat::key_page, key_query::first, {}, by_page},
       {"page last", keydat::key_page, key_query::last, {}, {7}},
       {"page equal, duplicates in insertion order", keydat::key_page, key_query::equal, number_key(3), from(by_page, 1)},
@@ -101,7 +101,7 @@ TEST_F(KeywordFile, EachQueryOnEachKeyWalksInKeyOrder) {
       {"word then site missing site", keydat::key_word_site, key_query::equal, word_key("zeb", 2), {}},
       {"word then site last", keydat::key_word_site, key_query::last, {}, {5}},
   };
-  for (const QueryCase& c : cases) {
+  for (const query_case& c : cases) {
     SCOPED_TRACE(c.name);
     bool found = query_key(c.key.empty() ? nullptr : c.key.data(), c.key_number, c.how);
     ASSERT_EQ(found, !c.expected.empty());
@@ -241,14 +241,14 @@ TEST(KeyedFiles, PageLocationKeyComparesSegmentBySegment) {
   std::string path = dir / "QS_WWWP.DAT";
   create_index_file(path.c_str(), page_file_spec());
   keyed_file* file = open_keyed_file(path.c_str(), pagedat::size);
-  struct Location {
+  struct page_location {
     std::uint32_t page;
     const char* directory;
     const char* name;
   };
   // Compared as one string "C:\WEB\Z.HTM" would sort after "C:\WEB\A\A.HTM".
-  const std::vector<Location> pages = {{0, "C:\\WEB", "\\Z.HTM"}, {1, "C:\\WEB\\A", "\\A.HTM"}, {2, "c:\\web", "\\b.htm"}};
-  for (const Location& location : pages) {
+  const std::vector<page_location> pages = {{0, "C:\\WEB", "\\Z.HTM"}, {1, "C:\\WEB\\A", "\\A.HTM"}, {2, "c:\\web", "\\b.htm"}};
+  for (const page_location& location : pages) {
     PageDat record{};
     put_u32(record.data(), pagedat::page_number, location.page);
     put_text(record.data(), pagedat::dos_directory, pagedat::text_width, location.directory);

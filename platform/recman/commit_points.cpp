@@ -1,0 +1,41 @@
+// Commits: of one handle, and the commit points that commit every file of a
+// program in its order once the commit interval has passed.
+#include <chrono>
+#include <span>
+
+#include "index/keyed_file.h"
+#include "platform/recman/keyed_file_handle.h"
+#include "platform/recman/log_bounds.h"
+#include "platform/recman/timing.h"
+
+namespace {
+
+using clock_type = std::chrono::steady_clock;
+
+clock_type::time_point last_commit = clock_type::now();
+
+}  // namespace
+
+void commit_file(keyed_file& file, const char* operation) {
+  if (!file.in_transaction) return;
+  if (sqlite3_stmt* store_meta = file.store_meta.get()) {
+    sqlite3_bind_int64(store_meta, 1, file.next_position);
+    sqlite3_bind_int64(store_meta, 2, file.record_count);
+    run_simple(file, store_meta, operation);
+  }
+  run_simple(file, file.commit.get(), operation);
+  file.in_transaction = false;
+}
+
+void keyed_commit_point(std::span<keyed_file* const> in_order) {
+  clock_type::time_point now = clock_type::now();
+  if (now - last_commit < commit_interval()) return;
+  for (keyed_file* file : in_order) {
+    if (file == nullptr) continue;
+    commit_file(*file, "COMMIT");
+    if (file->read_only) continue;
+    close_snapshot(*file);
+    fold_grown_log(*file);
+  }
+  last_commit = now;
+}
