@@ -18,12 +18,11 @@ std::string fatal_text(const char* operation, int status, const std::string& pat
 // The engine's names of its primary result codes, by number.
 const char* code_name(int code) {
   static const char* const names[] = {
-      "SQLITE_OK",       "SQLITE_ERROR",    "SQLITE_INTERNAL", "SQLITE_PERM",       "SQLITE_ABORT",
-      "SQLITE_BUSY",     "SQLITE_LOCKED",   "SQLITE_NOMEM",    "SQLITE_READONLY",   "SQLITE_INTERRUPT",
-      "SQLITE_IOERR",    "SQLITE_CORRUPT",  "SQLITE_NOTFOUND", "SQLITE_FULL",       "SQLITE_CANTOPEN",
-      "SQLITE_PROTOCOL", "SQLITE_EMPTY",    "SQLITE_SCHEMA",   "SQLITE_TOOBIG",     "SQLITE_CONSTRAINT",
-      "SQLITE_MISMATCH", "SQLITE_MISUSE",   "SQLITE_NOLFS",    "SQLITE_AUTH",       "SQLITE_FORMAT",
-      "SQLITE_RANGE",    "SQLITE_NOTADB",   "SQLITE_NOTICE",   "SQLITE_WARNING"};
+      "SQLITE_OK",       "SQLITE_ERROR",      "SQLITE_INTERNAL", "SQLITE_PERM",      "SQLITE_ABORT",  "SQLITE_BUSY",
+      "SQLITE_LOCKED",   "SQLITE_NOMEM",      "SQLITE_READONLY", "SQLITE_INTERRUPT", "SQLITE_IOERR",  "SQLITE_CORRUPT",
+      "SQLITE_NOTFOUND", "SQLITE_FULL",       "SQLITE_CANTOPEN", "SQLITE_PROTOCOL",  "SQLITE_EMPTY",  "SQLITE_SCHEMA",
+      "SQLITE_TOOBIG",   "SQLITE_CONSTRAINT", "SQLITE_MISMATCH", "SQLITE_MISUSE",    "SQLITE_NOLFS",  "SQLITE_AUTH",
+      "SQLITE_FORMAT",   "SQLITE_RANGE",      "SQLITE_NOTADB",   "SQLITE_NOTICE",    "SQLITE_WARNING"};
   int primary = code & 0xFF;
   if (primary == SQLITE_ROW) return "SQLITE_ROW";
   if (primary == SQLITE_DONE) return "SQLITE_DONE";
@@ -63,8 +62,7 @@ std::string engine_detail(int sqlite_result, sqlite3* db) {
   fatal_error(fatal_text(operation, status, path).c_str());
 }
 
-[[noreturn]] void keyed_engine_fatal(const char* operation, int sqlite_result, sqlite3* db,
-                                     const std::string& path) {
+[[noreturn]] void keyed_engine_fatal(const char* operation, int sqlite_result, sqlite3* db, const std::string& path) {
   std::string detail = engine_detail(sqlite_result, db);
   fatal_error_with_detail(fatal_text(operation, status_of(sqlite_result), path).c_str(), detail.c_str());
 }

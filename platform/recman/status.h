@@ -42,5 +42,4 @@ int status_of(int sqlite_result);
 std::string engine_detail(int sqlite_result, sqlite3* db);
 
 // keyed_fatal with the status of sqlite_result, logging engine_detail too.
-[[noreturn]] void keyed_engine_fatal(const char* operation, int sqlite_result, sqlite3* db,
-                                     const std::string& path);
+[[noreturn]] void keyed_engine_fatal(const char* operation, int sqlite_result, sqlite3* db, const std::string& path);

@@ -49,7 +49,7 @@ void break_the_engine() {
 struct fatal_case {
   const char* name;
   std::function<void(const std::string& path)> run;  // runs in the dying child
-  std::string expected;                               // message, ON FILE part excluded
+  std::string expected;                              // message, ON FILE part excluded
   bool names_path;
   // The start of the engine's line that follows the message in CATASTRO.TXT;
   // nullptr: the failure is the record manager's own and has no such line.
@@ -103,8 +103,8 @@ TEST(KeyedFatal, FailuresEndTheProgramWithTheirText) {
          sqlite3* db = nullptr;
          sqlite3_open(path.c_str(), &db);
          // The previous layout: no stored record count.
-         sqlite3_exec(db, "ALTER TABLE keyed_file DROP COLUMN record_count; PRAGMA user_version=2", nullptr,
-                      nullptr, nullptr);
+         sqlite3_exec(db, "ALTER TABLE keyed_file DROP COLUMN record_count; PRAGMA user_version=2", nullptr, nullptr,
+                      nullptr);
          sqlite3_close(db);
          open_keyed_file(path.c_str(), keydat::size);
        },

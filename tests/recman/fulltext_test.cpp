@@ -1,6 +1,8 @@
 // The full-text file: what a query finds and in which order, excerpts,
 // replacing and removing entries, a reader beside the writer, and query
 // text that can never make the engine fail.
+#include "index/fulltext.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "index/fulltext.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -22,9 +23,9 @@ fulltext_page page(std::uint32_t number, std::uint32_t site, std::string title, 
 void add_sample_pages(keyed_file* file) {
   fulltext_add_page(file, page(1, 1, "SELECT", "SELECT retrieves rows from zero or more tables. The quick brown fox.",
                                "sql select", "Synopsis"));
-  fulltext_add_page(file, page(2, 1, "CREATE INDEX",
-                               "CREATE INDEX constructs an index on the specified column; a select may use it.",
-                               "sql createindex"));
+  fulltext_add_page(
+      file, page(2, 1, "CREATE INDEX", "CREATE INDEX constructs an index on the specified column; a select may use it.",
+                 "sql createindex"));
   fulltext_add_page(file, page(3, 2, "Über uns", "Wir schreiben über Datenbanken und Straßen."));
   fulltext_add_page(file, page(4, 2, "Vacuum", "VACUUM reclaims storage: brown, then quick, then fox."));
   fulltext_add_page(file, page(5, 1, "Indexes", "Indexing and indexes.", "indexes"));
@@ -108,8 +109,7 @@ TEST(Fulltext, TitleOutranksRepeatsOnAShortPage) {
   fulltext_add_page(index.file, page(2, 1, "Vacuum", filler + " vacuum vacuum vacuum", "sql vacuum"));
   for (std::uint32_t number = 3; number < 13; ++number)
     fulltext_add_page(index.file, page(number, 1, "Page " + std::to_string(number), "unrelated text"));
-  EXPECT_EQ(pages_of(fulltext_search(index.file, {{word("vacuum")}, {}}, 0, 10)),
-            (std::vector<std::uint32_t>{2, 1}));
+  EXPECT_EQ(pages_of(fulltext_search(index.file, {{word("vacuum")}, {}}, 0, 10)), (std::vector<std::uint32_t>{2, 1}));
 }
 
 TEST(Fulltext, PagingShowsEveryPageOnceWithTheTotal) {
@@ -137,7 +137,9 @@ TEST(Fulltext, HitsCarryTitleAndMarkedExcerpt) {
   fulltext_result result = fulltext_search(index.file, {{word("fox"), word("Quick")}, 1u}, 0, 10);
   ASSERT_EQ(result.hits.size(), 1u);
   EXPECT_EQ(result.hits[0].title, "SELECT");
-  EXPECT_NE(result.hits[0].excerpt.find("\x02quick\x03 brown \x02" "fox\x03"), std::string::npos)
+  EXPECT_NE(result.hits[0].excerpt.find("\x02quick\x03 brown \x02"
+                                        "fox\x03"),
+            std::string::npos)
       << result.hits[0].excerpt;
 
   // A long body: the excerpt is cut, marked with "...", and stays short.
@@ -203,10 +205,32 @@ TEST(Fulltext, SyntaxCharactersNeverFail) {
   temp_fulltext index;
   add_sample_pages(index.file);
   fulltext_add_page(index.file, page(6, 1, "Huge word", std::string(100000, 'w') + " tail"));
-  std::vector<std::string> texts = {"NEAR", "NEAR(", "AND", "OR", "NOT", ":", "*", "^", "(", ")", "\"", "\"\"",
-                                    "\"select", "select\"", "title:", "title:select", "{title}", "NEAR(a b, 2)",
-                                    "-", "+", "a*b", std::string(10240, 'z'), std::string("\0sel", 4), "\xff\xfe",
-                                    "\xe2\x80\x94", ""};
+  std::vector<std::string> texts = {"NEAR",
+                                    "NEAR(",
+                                    "AND",
+                                    "OR",
+                                    "NOT",
+                                    ":",
+                                    "*",
+                                    "^",
+                                    "(",
+                                    ")",
+                                    "\"",
+                                    "\"\"",
+                                    "\"select",
+                                    "select\"",
+                                    "title:",
+                                    "title:select",
+                                    "{title}",
+                                    "NEAR(a b, 2)",
+                                    "-",
+                                    "+",
+                                    "a*b",
+                                    std::string(10240, 'z'),
+                                    std::string("\0sel", 4),
+                                    "\xff\xfe",
+                                    "\xe2\x80\x94",
+                                    ""};
   std::string punctuation;
   for (char c = 0x21; c < 0x7f; ++c)
     if (!std::isalnum(static_cast<unsigned char>(c))) punctuation += c;

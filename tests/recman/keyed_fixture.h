@@ -64,7 +64,7 @@ inline std::vector<std::uint8_t> generic_spec() {
 }
 
 inline std::vector<std::uint8_t> generic_record(const std::string& user, const std::string& module, std::size_t length,
-                                         std::uint8_t fill) {
+                                                std::uint8_t fill) {
   std::vector<std::uint8_t> record(length, fill);
   put_text(record.data(), 0, 30, user);
   put_text(record.data(), 30, 25, module);

@@ -16,8 +16,7 @@ namespace {
 constexpr int words_per_page = 40;
 
 void insert_page(std::uint32_t page) {
-  for (int w = 0; w < words_per_page; ++w)
-    insert_record(make_keydat(page, "w" + std::to_string(w), page % 3).data());
+  for (int w = 0; w < words_per_page; ++w) insert_record(make_keydat(page, "w" + std::to_string(w), page % 3).data());
 }
 
 // Deletes the first count records of page along the page key.

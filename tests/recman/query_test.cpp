@@ -18,8 +18,8 @@ struct inserted_word {
 
 // Inserted in this order; expected walks name them by index.
 const std::vector<inserted_word> words = {
-    {5, "apple", 1},  {3, "Banana", 2}, {5, "banana", 1}, {1, "APPLE", 2}, {3, "apples", 1},
-    {0, "\xE9t\xE9", 1}, {2, "zebra", 2}, {9, "Zeb", 1},  {4, "[x", 1},    {4, "\x80x", 2},
+    {5, "apple", 1},     {3, "Banana", 2}, {5, "banana", 1}, {1, "APPLE", 2}, {3, "apples", 1},
+    {0, "\xE9t\xE9", 1}, {2, "zebra", 2},  {9, "Zeb", 1},    {4, "[x", 1},    {4, "\x80x", 2},
 };
 
 std::string describe(const KeyDat& record) {
@@ -79,7 +79,8 @@ TEST_F(KeywordFile, EachQueryOnEachKeyWalksInKeyOrder) {
   const std::vector<query_case> cases = {
       {"page first", keydat::key_page, key_query::first, {}, by_page},
       {"page last", keydat::key_page, key_query::last, {}, {7}},
-      {"page equal, duplicates in insertion order", keydat::key_page, key_query::equal, number_key(3), from(by_page, 1)},
+      {"page equal, duplicates in insertion order", keydat::key_page, key_query::equal, number_key(3),
+       from(by_page, 1)},
       {"page greater", keydat::key_page, key_query::greater, number_key(5), {7}},
       {"page equal missing", keydat::key_page, key_query::equal, number_key(6), {}},
       {"page greater than all", keydat::key_page, key_query::greater, number_key(9), {}},
@@ -91,8 +92,10 @@ TEST_F(KeywordFile, EachQueryOnEachKeyWalksInKeyOrder) {
       {"word greater from a prefix", keydat::key_word, key_query::greater, word_key("b"), from(by_word, 1)},
       {"word greater: only a-z fold", keydat::key_word, key_query::greater, word_key("zebra"), from(by_word, 8)},
       {"word greater than 0x80", keydat::key_word, key_query::greater, word_key("\x80x"), {5}},
-      {"page and word equal", keydat::key_page_word, key_query::equal, page_word_key(5, "BANANA"), from(by_page_word, 2)},
-      {"page and word greater", keydat::key_page_word, key_query::greater, page_word_key(3, "b"), from(by_page_word, 1)},
+      {"page and word equal", keydat::key_page_word, key_query::equal, page_word_key(5, "BANANA"),
+       from(by_page_word, 2)},
+      {"page and word greater", keydat::key_page_word, key_query::greater, page_word_key(3, "b"),
+       from(by_page_word, 1)},
       {"page and word first", keydat::key_page_word, key_query::first, {}, by_page_word},
       {"word then site: site before insertion", keydat::key_word_site, key_query::equal, word_key("banana", 2),
        from(by_word_site, 1)},
@@ -247,7 +250,8 @@ TEST(KeyedFiles, PageLocationKeyComparesSegmentBySegment) {
     const char* name;
   };
   // Compared as one string "C:\WEB\Z.HTM" would sort after "C:\WEB\A\A.HTM".
-  const std::vector<page_location> pages = {{0, "C:\\WEB", "\\Z.HTM"}, {1, "C:\\WEB\\A", "\\A.HTM"}, {2, "c:\\web", "\\b.htm"}};
+  const std::vector<page_location> pages = {
+      {0, "C:\\WEB", "\\Z.HTM"}, {1, "C:\\WEB\\A", "\\A.HTM"}, {2, "c:\\web", "\\b.htm"}};
   for (const page_location& location : pages) {
     PageDat record{};
     put_u32(record.data(), pagedat::page_number, location.page);

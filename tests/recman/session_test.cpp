@@ -6,7 +6,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-
 #include "platform/recman/read_session.h"
 #include "tests/recman/keyed_fixture.h"
 
