@@ -5,11 +5,17 @@
 // zero-terminated.
 #pragma once
 
+#include <string>
+
 // Lower-cases text in place, then turns every "\" into "/"; returns text.
 char* to_url_form(char* text);
 
 // Upper-cases text in place, then turns every "/" into "\"; returns text.
 char* to_dos_form(char* text);
+
+// The same for every byte of a string, a zero included; return text.
+std::string& to_url_form(std::string& text);
+std::string& to_dos_form(std::string& text);
 
 // Copies at most the first 119 characters of path into one static 120-byte
 // buffer and ends the copy where its last "\" stands, so the directory comes

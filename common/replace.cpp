@@ -30,11 +30,11 @@ namespace {
 
 // A case-blind matcher of one pattern: the classic prefix-function automaton
 // over lower-cased bytes.
-struct Matcher {
+struct pattern_matcher {
   std::string pattern;
   std::vector<std::size_t> fallback;  // longest proper border of pattern[0..i]
 
-  explicit Matcher(const char* text) {
+  explicit pattern_matcher(const char* text) {
     for (; *text != '\0'; ++text) pattern.push_back(lower_char(*text));
     fallback.assign(pattern.size(), 0);
     for (std::size_t i = 1, state = 0; i < pattern.size(); ++i) {
@@ -67,7 +67,7 @@ std::size_t replace_all(char* text, std::size_t size, const char* old_text,
   const std::size_t length = std::strlen(text);
   // Most rows of a table find nothing in most texts: answer those quickly.
   if (old_length == 0 || length >= replace_limit || !contains_text(text, old_text)) return 0;
-  const Matcher matcher(old_text);
+  const pattern_matcher matcher(old_text);
   // Replacing the old text by itself would match the same place forever.
   const bool replaces_itself = same_text(old_text, new_text);
 

@@ -15,7 +15,7 @@
 #include "host/dos_date.h"
 
 // Now, as year, month, day, hour, minute, second.
-DosDateTime clock_now();
+dos_date_time clock_now();
 
 // Now, packed (see host/dos_date.h).
 std::uint16_t clock_date();

@@ -10,7 +10,7 @@
 #include <ctime>
 
 // A calendar instant broken into its fields (month 1-12, day 1-31).
-struct DosDateTime {
+struct dos_date_time {
   int year = 1980;
   int month = 1;
   int day = 1;
@@ -22,14 +22,14 @@ struct DosDateTime {
 // Packs the date part. Years before 1980 become 1980-01-01 and years after
 // 2107 become 2107-12-31, since the year field cannot hold them; other
 // fields are masked to their bit widths.
-std::uint16_t pack_dos_date(const DosDateTime& when);
+std::uint16_t pack_dos_date(const dos_date_time& when);
 
 // Packs the time part; the seconds are halved (an odd second rounds down).
 // An instant clamped by pack_dos_date gets 00:00:00 or 23:59:58 to match.
-std::uint16_t pack_dos_time(const DosDateTime& when);
+std::uint16_t pack_dos_time(const dos_date_time& when);
 
 // Unpacks a date and a time into one instant (seconds always even).
-DosDateTime unpack_dos_date_time(std::uint16_t date, std::uint16_t time);
+dos_date_time unpack_dos_date_time(std::uint16_t date, std::uint16_t time);
 
 // The local calendar instant of a host time stamp.
-DosDateTime local_date_time(std::time_t when);
+dos_date_time local_date_time(std::time_t when);

@@ -30,26 +30,26 @@ constexpr std::uint8_t dos_attribute_archive = 0x20;
 // Which file an entry is on the host, whatever name reached it: two entries
 // with the same identity are one file (or directory), so a walk that keeps
 // the identities it met visits each directory once even through links.
-struct FileIdentity {
+struct file_id {
   std::uint64_t device = 0;
   std::uint64_t inode = 0;
-  auto operator<=>(const FileIdentity&) const = default;
+  auto operator<=>(const file_id&) const = default;
 };
 
 // One directory entry as DOS shows it.
-struct DosDirEntry {
+struct dos_dir_entry {
   std::string name;
   std::uint8_t attribute = 0;  // dos_attribute_directory or dos_attribute_archive
   std::uint32_t size = 0;
   std::uint16_t date = 0;
   std::uint16_t time = 0;
-  FileIdentity identity;  // of the file the entry leads to (a link's target)
+  file_id identity;       // of the file the entry leads to (a link's target)
   bool link = false;      // the entry itself is a symbolic link
 };
 
 // The search block: the current entry, then what is left of the search.
-struct FileFind : DosDirEntry {
-  std::vector<DosDirEntry> pending;
+struct file_find : dos_dir_entry {
+  std::vector<dos_dir_entry> pending;
   std::size_t next = 0;
 };
 
@@ -58,7 +58,7 @@ struct FileFind : DosDirEntry {
 // attribute bits are ignored. Fills the block with the first entry and
 // returns true, or returns false (block emptied) when nothing matches or
 // the path cannot be resolved.
-bool find_file(FileFind& block, const char* path, int mask);
+bool find_file(file_find& block, const char* path, int mask);
 
 // Moves the block to the next entry of its search; false when there is none.
-bool find_next(FileFind& block);
+bool find_next(file_find& block);

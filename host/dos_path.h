@@ -48,7 +48,7 @@ char current_drive();
 
 // The identity of the file or directory a DOS path names, links followed;
 // none when it cannot be resolved or does not exist.
-std::optional<FileIdentity> file_identity(std::string_view dos_path);
+std::optional<file_id> file_identity(std::string_view dos_path);
 
 // True when the path, with every link on the way resolved, is the root
 // (resolved the same way) or lies below it. False when either does not

@@ -22,7 +22,7 @@ std::vector<std::string> split_at_spaces(const std::string& text) {
 
 }  // namespace
 
-SpaceLedText::SpaceLedText(std::string text) : text_(std::move(text)) {
+space_led_text::space_led_text(std::string text) : text_(std::move(text)) {
   for (std::size_t i = 0; i < text_.size(); ++i)
     if (text_[i] == ' ') starts_.push_back(i + 1);
   std::string_view all(text_);
@@ -30,7 +30,7 @@ SpaceLedText::SpaceLedText(std::string text) : text_(std::move(text)) {
             [all](std::size_t a, std::size_t b) { return all.substr(a) < all.substr(b); });
 }
 
-bool SpaceLedText::contains(std::string_view name) const {
+bool space_led_text::contains(std::string_view name) const {
   std::string upper = upper_text(name);
   std::string_view all(text_);
   // The first text at or after the name is the one that could begin with it.
@@ -65,7 +65,7 @@ bool has_indexed_extension(const char* path, const std::vector<std::string>& ext
   return false;
 }
 
-bool file_name_allowed(const char* path, const SpaceLedText& excluded_names) {
+bool file_name_allowed(const char* path, const space_led_text& excluded_names) {
   std::string_view text(path);
   std::size_t cut = text.find_last_of("\\/");
   if (cut == std::string_view::npos) cut = text.rfind(':');
@@ -80,6 +80,6 @@ bool directory_allowed(const char* path, const std::vector<std::string>& exclude
   return true;
 }
 
-bool word_allowed(std::string_view word, const SpaceLedText& excluded_words) {
+bool word_allowed(std::string_view word, const space_led_text& excluded_words) {
   return !excluded_words.contains(word);
 }

@@ -10,9 +10,9 @@
 // An upper-cased option text asked "does a space followed by this name occur
 // in you anywhere?", so an entry excludes every name it begins with and an
 // entry not led by a space excludes nothing. Built once, asked per word.
-class SpaceLedText {
+class space_led_text {
  public:
-  explicit SpaceLedText(std::string text = {});
+  explicit space_led_text(std::string text = {});
   // name is upper-cased (ASCII letters) before the test.
   bool contains(std::string_view name) const;
 
@@ -32,7 +32,7 @@ bool has_indexed_extension(const char* path, const std::vector<std::string>& ext
 
 // False when the base name (after the last "\" or "/", else after the last
 // ":") is excluded by option 9.
-bool file_name_allowed(const char* path, const SpaceLedText& excluded_names);
+bool file_name_allowed(const char* path, const space_led_text& excluded_names);
 
 // The directory part of a path: everything before its last "\" (the whole
 // path when it has none). Never cut: a long path keeps its real directory.
@@ -43,4 +43,4 @@ std::string_view directory_part(std::string_view path);
 bool directory_allowed(const char* path, const std::vector<std::string>& excluded_directories);
 
 // False when option 8 excludes the whole word.
-bool word_allowed(std::string_view word, const SpaceLedText& excluded_words);
+bool word_allowed(std::string_view word, const space_led_text& excluded_words);

@@ -7,7 +7,7 @@
 
 namespace {
 
-struct NamedEntity {
+struct named_entity {
   std::string_view name;
   char32_t code_point;
 };
@@ -39,7 +39,7 @@ constexpr std::string_view greek_small_names[] = {
     "kappa", "lambda", "mu",      "nu",    "xi",      "omicron", "pi",  "rho",   "sigmaf",
     "sigma", "tau",    "upsilon", "phi",   "chi",     "psi",     "omega"};
 
-constexpr NamedEntity other_entities[] = {
+constexpr named_entity other_entities[] = {
     {"quot", 0x22},      {"amp", 0x26},       {"apos", 0x27},     {"lt", 0x3C},       {"gt", 0x3E},
     {"OElig", 0x152},    {"oelig", 0x153},    {"Scaron", 0x160},  {"scaron", 0x161},  {"Yuml", 0x178},
     {"fnof", 0x192},     {"circ", 0x2C6},     {"tilde", 0x2DC},   {"thetasym", 0x3D1},
@@ -65,9 +65,9 @@ constexpr NamedEntity other_entities[] = {
 };
 
 // Every name above, sorted for a binary search; built once.
-const std::vector<EntityEntry>& entity_entries() {
-  static const std::vector<EntityEntry> entries = [] {
-    std::vector<EntityEntry> all;
+const std::vector<entity_entry>& entity_entries() {
+  static const std::vector<entity_entry> entries = [] {
+    std::vector<entity_entry> all;
     for (std::size_t i = 0; i < std::size(latin1_names); ++i)
       all.push_back({latin1_names[i], static_cast<char32_t>(0xA0 + i), true});
     for (std::size_t i = 0; i < std::size(greek_small_names); ++i) {
@@ -75,8 +75,8 @@ const std::vector<EntityEntry>& entity_entries() {
         all.push_back({greek_capital_names[i], static_cast<char32_t>(0x391 + i), false});
       all.push_back({greek_small_names[i], static_cast<char32_t>(0x3B1 + i), false});
     }
-    for (const NamedEntity& e : other_entities) all.push_back({e.name, e.code_point, e.code_point < 0x80});
-    std::sort(all.begin(), all.end(), [](const EntityEntry& a, const EntityEntry& b) { return a.name < b.name; });
+    for (const named_entity& e : other_entities) all.push_back({e.name, e.code_point, e.code_point < 0x80});
+    std::sort(all.begin(), all.end(), [](const entity_entry& a, const entity_entry& b) { return a.name < b.name; });
     return all;
   }();
   return entries;
@@ -84,9 +84,9 @@ const std::vector<EntityEntry>& entity_entries() {
 
 }  // namespace
 
-const EntityEntry* find_entity(std::string_view name) {
-  const std::vector<EntityEntry>& entries = entity_entries();
+const entity_entry* find_entity(std::string_view name) {
+  const std::vector<entity_entry>& entries = entity_entries();
   const auto it = std::lower_bound(entries.begin(), entries.end(), name,
-                                   [](const EntityEntry& e, std::string_view n) { return e.name < n; });
+                                   [](const entity_entry& e, std::string_view n) { return e.name < n; });
   return it != entries.end() && it->name == name ? &*it : nullptr;
 }

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <string_view>
 
-struct EntityEntry {
+struct entity_entry {
   std::string_view name;
   char32_t code_point;
   bool bare;  // also read without the closing ';', as browsers do for old names
@@ -15,4 +15,4 @@ struct EntityEntry {
 inline constexpr std::size_t longest_entity_name = 8;  // "thetasym"
 
 // The entity of that name (case counts); nullptr when there is none.
-const EntityEntry* find_entity(std::string_view name);
+const entity_entry* find_entity(std::string_view name);

@@ -14,7 +14,7 @@
 #include "indexer/run_state.h"
 #include "indexer/status_screen.h"
 
-IndexerRun indexer;
+run_state indexer;
 
 namespace {
 

@@ -34,7 +34,7 @@ bool needs_indexing(std::uint32_t size, std::uint16_t date, std::uint16_t time, 
 }
 
 // An unchanged page without its full-text entry gets it back.
-void keep_unchanged_page(const std::string& path, const PageLocation& location, const PageDat& stored) {
+void keep_unchanged_page(const std::string& path, const page_location& location, const PageDat& stored) {
   ++indexer.counts.unchanged;
   const std::uint32_t page_number = get_u32(stored.data(), pagedat::page_number);
   if (indexer.fulltext_file != nullptr && !fulltext_has_page(indexer.fulltext_file, page_number)) {
@@ -45,9 +45,9 @@ void keep_unchanged_page(const std::string& path, const PageLocation& location, 
 
 // Stores a page's words as the parse meets them: each shown, each first of
 // its keyword inserted and shown again.
-class KeywordStore final : public PageSink {
+class keyword_store final : public page_sink {
  public:
-  KeywordStore(std::uint32_t page_number, std::uint32_t site_number) : site_number_(site_number) {
+  keyword_store(std::uint32_t page_number, std::uint32_t site_number) : site_number_(site_number) {
     put_u32(record_.data(), keydat::page_number, page_number);
   }
 
@@ -69,16 +69,16 @@ class KeywordStore final : public PageSink {
 };
 
 // The workers' parse of the page, when they have one that is whole.
-std::optional<WorkerParse> early_parse(PageReadAhead* read_ahead, const PageAhead& ahead) {
+std::optional<worker_parse> early_parse(page_read_ahead* read_ahead, const page_ahead& ahead) {
   if (read_ahead == nullptr || !ahead.job) return std::nullopt;
-  WorkerParse parse = read_ahead->parse(ahead);
+  worker_parse parse = read_ahead->parse(ahead);
   if (parse.opened && !parse.complete) return std::nullopt;
   return parse;
 }
 
 // Called with the page file selected: the page record goes into it.
-void store_page(const PageLocation& location, std::uint32_t size, std::uint16_t date, std::uint16_t time,
-                const std::string& path, PageReadAhead* read_ahead, const PageAhead& ahead) {
+void store_page(const page_location& location, std::uint32_t size, std::uint16_t date, std::uint16_t time,
+                const std::string& path, page_read_ahead* read_ahead, const page_ahead& ahead) {
   status_action("Creating Keywords...");
   std::uint32_t page_number = next_page_number();
   PageDat page{};
@@ -93,7 +93,7 @@ void store_page(const PageLocation& location, std::uint32_t size, std::uint16_t 
   put_u16(page.data(), pagedat::file_time, time);
   std::uint32_t site_number = site_number_of(location.site_url);
 
-  std::optional<WorkerParse> early = early_parse(read_ahead, ahead);
+  std::optional<worker_parse> early = early_parse(read_ahead, ahead);
   std::FILE* file = early ? nullptr : open_stream(path.c_str(), "rt");
   if (early ? !early->opened : file == nullptr) {
     ++indexer.counts.skipped;
@@ -104,10 +104,10 @@ void store_page(const PageLocation& location, std::uint32_t size, std::uint16_t 
   to_url_form(url.data());
   std::string title = url.substr(0, title_characters);
 
-  ParsedPage parsed;
+  parsed_page parsed;
   {
     const keyed_file_selection keyword_file(indexer.keyword_file);
-    KeywordStore keywords(page_number, site_number);
+    keyword_store keywords(page_number, site_number);
     if (early) {
       early->recorded.replay(keywords);
       parsed = std::move(early->page);
@@ -138,17 +138,17 @@ void store_page(const PageLocation& location, std::uint32_t size, std::uint16_t 
 
 }  // namespace
 
-ParseSettings page_parse_settings() {
+parse_settings page_parse_settings() {
   return {static_cast<std::size_t>(indexer.minimum_word_length), &indexer.excluded_words,
           indexer.fulltext_file != nullptr};
 }
 
 void index_page(const std::string& path, std::uint32_t size, std::uint16_t date, std::uint16_t time,
-                PageReadAhead* read_ahead) {
+                page_read_ahead* read_ahead) {
   status_action("Scanning....");
   ++indexer.counts.seen;
-  PageAhead ahead = read_ahead != nullptr ? read_ahead->take(path) : PageAhead{};
-  PageLocation location = split_page_path(path, indexer.server_path.size(), indexer.domain);
+  page_ahead ahead = read_ahead != nullptr ? read_ahead->take(path) : page_ahead{};
+  page_location location = split_page_path(path, indexer.server_path.size(), indexer.domain);
   if (!fits(location)) {
     log_line(format_temp("Path too long to store, skipped: %s", path.c_str()));
     ++indexer.counts.skipped;

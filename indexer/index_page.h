@@ -7,7 +7,7 @@
 
 #include "indexer/page_parse.h"
 
-class PageReadAhead;
+class page_read_ahead;
 
 // path: the file as the walk holds it (DOS form, local drive letter).
 // A file whose location fields would not fit their 120-byte fields is
@@ -16,8 +16,8 @@ class PageReadAhead;
 // the page's parse (and the change test's lookup) may come from it; what is
 // stored and shown is the same either way.
 void index_page(const std::string& path, std::uint32_t size, std::uint16_t date, std::uint16_t time,
-                PageReadAhead* ahead = nullptr);
+                page_read_ahead* ahead = nullptr);
 
 // The parse of the run's pages: option 5, option 8, and the bytes of the
 // full-text entry when the run keeps that file.
-ParseSettings page_parse_settings();
+parse_settings page_parse_settings();

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "common/format_temp.h"
+#include "common/path_forms.h"
 #include "common/program_flags.h"
 #include "common/replace.h"
 #include "host/console.h"
@@ -33,15 +34,15 @@ namespace {
 constexpr std::size_t longest_setting = 119;
 constexpr int ranked_option = 122;
 
-struct CommandLine {
+struct command_line {
   std::string server_path;
   std::string domain;
   char server_drive = 0;  // 0: the first form
 };
 
 // A command line that gets the usage screen, and why: the line shown after it.
-struct CommandLineCheck {
-  std::optional<CommandLine> line;
+struct command_line_check {
+  std::optional<command_line> line;
   std::string wrong;
 };
 
@@ -55,7 +56,7 @@ bool is_drive_root(const std::string& path) {
   return path.size() == 3 && is_letter(path[0]) && path[1] == ':' && ends_with_separator(path);
 }
 
-CommandLineCheck wrong(const char* format, const std::string& argument = "") {
+command_line_check wrong(const char* format, const std::string& argument = "") {
   return {std::nullopt, format_temp(format, argument.c_str())};
 }
 
@@ -64,11 +65,11 @@ CommandLineCheck wrong(const char* format, const std::string& argument = "") {
 // path or domain too long to be kept whole. A drive root ("X:\") is a full
 // path; it is kept as "X:", so that the walk and the path split add the
 // backslash as they do for any other directory.
-CommandLineCheck read_command_line(int argc, char** argv) {
+command_line_check read_command_line(int argc, char** argv) {
   if (argc != 3 && argc != 4)
     return wrong(argc < 3 ? "Too few arguments: give ServerPath and Domain (and ServerDrive)."
                           : "Too many arguments: at most ServerPath, Domain and ServerDrive.");
-  CommandLine line{argv[1], argv[2], argc == 4 ? argv[3][0] : '\0'};
+  command_line line{argv[1], argv[2], argc == 4 ? argv[3][0] : '\0'};
   std::string& path = line.server_path;
   bool drive_root = is_drive_root(path);
   if (!drive_root && ends_with_separator(path))
@@ -130,8 +131,8 @@ std::string read_options() {
   std::free(directory);
   if (!data_directory.empty() && data_directory.back() == '\\') data_directory.pop_back();
   indexer.indexed_extensions = extension_entries(text_option(7));
-  indexer.excluded_words = SpaceLedText(upper_text(text_option(8)));
-  indexer.excluded_file_names = SpaceLedText(upper_text(text_option(9)));
+  indexer.excluded_words = space_led_text(upper_text(text_option(8)));
+  indexer.excluded_file_names = space_led_text(upper_text(text_option(9)));
   indexer.excluded_directories = directory_entries(upper_text(text_option(10)));
   indexer.minimum_word_length = option_number(5, 2, 30);
   start_time_limit(option_number(6, 5, 360));
@@ -145,7 +146,7 @@ std::string read_options() {
 // The packed date and time of a file as one number that orders them; none
 // when the file does not exist.
 std::optional<std::uint32_t> file_stamp(const std::string& path) {
-  FileFind found;
+  file_find found;
   if (!find_file(found, path.c_str(), 0)) return std::nullopt;
   return static_cast<std::uint32_t>(found.date) << 16 | found.time;
 }
@@ -170,11 +171,11 @@ void note_fatal_stop(const char* message) { log_line(format_temp("Stopped: %s", 
 
 // Runs the tree's sweep and walk; returns the summary line, which the
 // closing screen shows and the log gets after its closing lines.
-std::string index_the_tree(const CommandLine& line, option_file* options) {
+std::string index_the_tree(const command_line& line, option_file* options) {
   start_run_report();
   show_status_screen(product_version);
   indexer.domain = line.domain;
-  for (char& c : indexer.domain) c = c == '\\' ? '/' : lower_char(c);
+  to_url_form(indexer.domain);
   std::string data_directory = read_options();
   indexer.server_path = upper_text(line.server_path);
   indexer.local_drive = indexer.server_path[0];
@@ -210,7 +211,7 @@ int run_indexer(int argc, char** argv) {
   console_start();
   hide_cursor();
   log_line("Start");
-  CommandLineCheck check = read_command_line(argc, argv);
+  command_line_check check = read_command_line(argc, argv);
   std::string summary;
   if (!check.line) {
     show_usage(argc > 0 ? argv[0] : "indexer");

@@ -49,28 +49,28 @@ char32_t iso_8859_15(unsigned char b) {
   }
 }
 
-enum class Charset { unknown, utf8, utf16le, utf16be, windows_1252, iso_8859_15 };
+enum class text_charset { unknown, utf8, utf16le, utf16be, windows_1252, iso_8859_15 };
 
 
-Charset charset_named(std::string_view name) {
-  static constexpr std::pair<std::string_view, Charset> names[] = {
-      {"utf-8", Charset::utf8},
-      {"utf8", Charset::utf8},
-      {"iso-8859-1", Charset::windows_1252},  // browsers read the Latin-1 family as 1252
-      {"iso8859-1", Charset::windows_1252},
-      {"latin1", Charset::windows_1252},
-      {"l1", Charset::windows_1252},
-      {"windows-1252", Charset::windows_1252},
-      {"cp1252", Charset::windows_1252},
-      {"us-ascii", Charset::windows_1252},
-      {"ascii", Charset::windows_1252},
-      {"iso-8859-15", Charset::iso_8859_15},
-      {"iso8859-15", Charset::iso_8859_15},
-      {"latin9", Charset::iso_8859_15},
+text_charset charset_named(std::string_view name) {
+  static constexpr std::pair<std::string_view, text_charset> names[] = {
+      {"utf-8", text_charset::utf8},
+      {"utf8", text_charset::utf8},
+      {"iso-8859-1", text_charset::windows_1252},  // browsers read the Latin-1 family as 1252
+      {"iso8859-1", text_charset::windows_1252},
+      {"latin1", text_charset::windows_1252},
+      {"l1", text_charset::windows_1252},
+      {"windows-1252", text_charset::windows_1252},
+      {"cp1252", text_charset::windows_1252},
+      {"us-ascii", text_charset::windows_1252},
+      {"ascii", text_charset::windows_1252},
+      {"iso-8859-15", text_charset::iso_8859_15},
+      {"iso8859-15", text_charset::iso_8859_15},
+      {"latin9", text_charset::iso_8859_15},
   };
   for (const auto& [known, charset] : names)
     if (same_text(name, known)) return charset;
-  return Charset::unknown;
+  return text_charset::unknown;
 }
 
 // Browsers look for the charset in the page's first bytes only.
@@ -78,7 +78,7 @@ constexpr std::size_t charset_scan_length = 4096;
 
 // The charset a <meta> tag names, in either form: charset="x", or
 // content="text/html; charset=x" beside http-equiv.
-Charset meta_charset(std::string_view bytes) {
+text_charset meta_charset(std::string_view bytes) {
   const std::string_view head = bytes.substr(0, charset_scan_length);
   for (std::size_t at = find_blind(head, "<meta"); at != std::string_view::npos;
        at = find_blind(head, "<meta", at + 5)) {
@@ -96,11 +96,11 @@ Charset meta_charset(std::string_view bytes) {
              (is_ascii_alnum(tag[name_end]) || tag[name_end] == '-' ||
               tag[name_end] == '_' || tag[name_end] == '.' || tag[name_end] == ':'))
         ++name_end;
-      const Charset charset = charset_named(tag.substr(i, name_end - i));
-      if (charset != Charset::unknown) return charset;
+      const text_charset charset = charset_named(tag.substr(i, name_end - i));
+      if (charset != text_charset::unknown) return charset;
     }
   }
-  return Charset::unknown;
+  return text_charset::unknown;
 }
 
 // Declared UTF-8 that is not valid: each bad byte becomes U+FFFD.
@@ -159,10 +159,10 @@ std::string_view page_as_utf8(std::string_view bytes, std::string& storage) {
   }
   if (bytes.starts_with("\xFF\xFE")) return storage = utf16_to_utf8(bytes.substr(2), true);
   if (bytes.starts_with("\xFE\xFF")) return storage = utf16_to_utf8(bytes.substr(2), false);
-  const Charset declared = meta_charset(bytes);
-  if (declared == Charset::iso_8859_15) return storage = single_byte_to_utf8(bytes, iso_8859_15);
-  if (declared == Charset::windows_1252) return storage = single_byte_to_utf8(bytes, windows_1252);
+  const text_charset declared = meta_charset(bytes);
+  if (declared == text_charset::iso_8859_15) return storage = single_byte_to_utf8(bytes, iso_8859_15);
+  if (declared == text_charset::windows_1252) return storage = single_byte_to_utf8(bytes, windows_1252);
   if (valid_utf8(bytes)) return bytes;
-  if (declared == Charset::utf8) return storage = repaired_utf8(bytes);
+  if (declared == text_charset::utf8) return storage = repaired_utf8(bytes);
   return storage = single_byte_to_utf8(bytes, windows_1252);
 }

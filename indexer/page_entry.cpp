@@ -16,13 +16,13 @@ void keep_entry_bytes(std::string& kept, std::string_view bytes) {
   kept.append(bytes.substr(0, entry_bytes_limit - std::min(kept.size(), entry_bytes_limit)));
 }
 
-void add_page_entry(std::uint32_t page_number, std::uint32_t site_number, const PageLocation& location,
+void add_page_entry(std::uint32_t page_number, std::uint32_t site_number, const page_location& location,
                     std::string_view bytes) {
   add_page_text(page_number, site_number, location, page_full_text(bytes));
 }
 
-void add_page_text(std::uint32_t page_number, std::uint32_t site_number, const PageLocation& location,
-                   PageFullText text) {
+void add_page_text(std::uint32_t page_number, std::uint32_t site_number, const page_location& location,
+                   page_text_parts text) {
   // The page's URL without the domain: its directories and file name.
   std::string url = location.site_url + location.file_name;
   to_url_form(url.data());
@@ -32,7 +32,7 @@ void add_page_text(std::uint32_t page_number, std::uint32_t site_number, const P
                      std::move(text.body)});
 }
 
-void restore_page_entry(const char* path, std::uint32_t page_number, const PageLocation& location) {
+void restore_page_entry(const char* path, std::uint32_t page_number, const page_location& location) {
   std::FILE* file = open_stream(path, "rb");
   if (file == nullptr) return;
   std::string bytes;

@@ -27,7 +27,7 @@ bool is_space(char32_t c) {
 // One of the texts being cut from the page. A blank is put in only when
 // text follows it, so runs of blanks become one and the text never begins or
 // ends with one.
-struct TextOut {
+struct text_out {
   std::string text;
   bool blank_due = false;
 
@@ -52,12 +52,12 @@ char32_t referenced_code_point(std::uint32_t value) {
   return value;
 }
 
-struct Entity {
+struct entity {
   char32_t code_point = 0;
   std::size_t length = 0;  // bytes read from the '&'; 0: no entity there
 };
 
-Entity numeric_entity(std::string_view text) {  // text starts with "&#"
+entity numeric_entity(std::string_view text) {  // text starts with "&#"
   std::size_t i = 2;
   const bool hex = i < text.size() && (text[i] == 'x' || text[i] == 'X');
   if (hex) ++i;
@@ -79,16 +79,16 @@ Entity numeric_entity(std::string_view text) {  // text starts with "&#"
   return {referenced_code_point(value), i};
 }
 
-Entity named_entity(std::string_view text) {  // text starts with '&'
+entity named_entity(std::string_view text) {  // text starts with '&'
   std::size_t end = 1;
   while (end < text.size() && end <= longest_entity_name + 1 && is_ascii_alnum(text[end])) ++end;
   const std::string_view name = text.substr(1, end - 1);
   if (end < text.size() && text[end] == ';') {
-    if (const EntityEntry* e = find_entity(name)) return {e->code_point, end + 1};
+    if (const entity_entry* e = find_entity(name)) return {e->code_point, end + 1};
   }
   // An old name without ';', or the longest one that begins the run ("&notit" is "¬it").
   for (std::size_t length = std::min(name.size(), longest_entity_name); length >= 2; --length) {
-    const EntityEntry* e = find_entity(name.substr(0, length));
+    const entity_entry* e = find_entity(name.substr(0, length));
     if (e && e->bare) return {e->code_point, length + 1};
   }
   return {};
@@ -98,7 +98,7 @@ Entity named_entity(std::string_view text) {  // text starts with '&'
 bool is_plain(unsigned char byte) { return byte > 0x20 && byte < 0x7F && byte != '&'; }
 
 // Adds the text of a segment without markup to out, entities decoded.
-void decode_segment(std::string_view text, TextOut& out) {
+void decode_segment(std::string_view text, text_out& out) {
   for (std::size_t i = 0; i < text.size();) {
     const auto byte = static_cast<unsigned char>(text[i]);
     if (is_plain(byte)) {
@@ -112,7 +112,7 @@ void decode_segment(std::string_view text, TextOut& out) {
       i = j;
     } else if (byte == '&') {
       const std::string_view rest = text.substr(i);
-      const Entity e = rest.starts_with("&#") ? numeric_entity(rest) : named_entity(rest);
+      const entity e = rest.starts_with("&#") ? numeric_entity(rest) : named_entity(rest);
       if (e.length == 0) {
         out.add(rest.substr(0, 1));
         ++i;
@@ -194,7 +194,7 @@ std::size_t end_after(std::string_view text, std::string_view needle, std::size_
 // Tag names longer than any name looked at are kept as none.
 constexpr std::size_t longest_tag_name = 10;
 
-struct Tag {
+struct html_tag {
   bool closing = false;
   char name_buffer[longest_tag_name] = {};
   std::size_t name_length = 0;
@@ -203,8 +203,8 @@ struct Tag {
 };
 
 // The tag at text[at] == '<' (a letter, or '/' and a letter, follows).
-Tag read_tag(std::string_view text, std::size_t at) {
-  Tag tag;
+html_tag read_tag(std::string_view text, std::size_t at) {
+  html_tag tag;
   std::size_t i = at + 1;
   if (text[i] == '/') {
     tag.closing = true;
@@ -220,11 +220,11 @@ Tag read_tag(std::string_view text, std::size_t at) {
   return tag;
 }
 
-class PageCutter {
+class page_cutter {
  public:
-  explicit PageCutter(std::string_view text) : text_(text) { body_.text.reserve(text.size() / 2); }
+  explicit page_cutter(std::string_view text) : text_(text) { body_.text.reserve(text.size() / 2); }
 
-  PageFullText cut() {
+  page_text_parts cut() {
     std::size_t segment = 0;  // where the text not yet added starts
     for (std::size_t at = text_.find('<'); at != std::string_view::npos; at = text_.find('<', at)) {
       if (!markup_starts(text_.substr(at))) {  // a '<' of the text
@@ -257,7 +257,7 @@ class PageCutter {
     }
     if (rest.starts_with("<![CDATA[")) return end_after(text_, "]]>", at + 9);
     if (rest[1] == '!' || rest[1] == '?') return end_after(text_, ">", at + 2);
-    const Tag tag = read_tag(text_, at);
+    const html_tag tag = read_tag(text_, at);
     if (tag.closing) {
       close_element(tag.name());
       return tag.end;
@@ -317,7 +317,7 @@ class PageCutter {
   }
 
   std::string_view text_;
-  TextOut title_, headings_, body_;
+  text_out title_, headings_, body_;
   bool title_seen_ = false;
   bool title_end_left_ = true;  // a "</title" may still follow
   bool in_heading_ = false;
@@ -337,9 +337,9 @@ std::size_t word_character_length(std::string_view s) {
 
 }  // namespace
 
-PageFullText page_full_text(std::string_view bytes) {
+page_text_parts page_full_text(std::string_view bytes) {
   std::string storage;
-  return PageCutter(page_as_utf8(bytes, storage)).cut();
+  return page_cutter(page_as_utf8(bytes, storage)).cut();
 }
 
 std::string url_words(std::string_view path) {
@@ -347,7 +347,7 @@ std::string url_words(std::string_view path) {
   const std::size_t name_start = last_slash == std::string_view::npos ? 0 : last_slash + 1;
   const std::size_t dot = path.find_last_of('.');
   if (dot != std::string_view::npos && dot > name_start) path = path.substr(0, dot);
-  TextOut words;
+  text_out words;
   for (std::size_t i = 0; i < path.size();) {
     const std::size_t length = word_character_length(path.substr(i));
     if (length == 0) {

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-struct PageFullText {
+struct page_text_parts {
   std::string title;     // the <title> text; empty when the page has none
   std::string headings;  // the text of <h1> .. <h6>, blank-separated
   std::string body;      // all text outside tags (headings included; the title,
@@ -19,7 +19,7 @@ struct PageFullText {
 // or <meta http-equiv="Content-Type" content="...; charset=...">; without
 // one (or with one not known), UTF-8 when the bytes are valid UTF-8, else
 // Windows-1252. Runs of white space and control characters become one blank.
-PageFullText page_full_text(std::string_view bytes);
+page_text_parts page_full_text(std::string_view bytes);
 
 // The words of a page's path for the full-text file: the path's letters and
 // digits, every other character a word break; the extension is left out.

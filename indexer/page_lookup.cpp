@@ -11,7 +11,7 @@ namespace {
 std::uint64_t changes = 0;
 
 // The key-2 value of a location: DOS directory (server drive) and file name.
-std::vector<std::uint8_t> location_key(const PageLocation& location) {
+std::vector<std::uint8_t> location_key(const page_location& location) {
   std::vector<std::uint8_t> key(2 * pagedat::text_width, 0);
   put_text(key.data(), 0, pagedat::text_width, location.dos_directory);
   key[0] = static_cast<std::uint8_t>(indexer.server_drive);
@@ -21,7 +21,7 @@ std::vector<std::uint8_t> location_key(const PageLocation& location) {
 
 }  // namespace
 
-std::optional<PageDat> stored_page(const PageLocation& location) {
+std::optional<PageDat> stored_page(const page_location& location) {
   std::vector<std::uint8_t> key = location_key(location);
   const keyed_file_selection page_file(indexer.page_file);
   if (!qeqbtv(key.data(), pagedat::key_location)) return std::nullopt;

@@ -12,7 +12,7 @@
 
 // The page record stored under the location (key 2); none when there is
 // none. Leaves the current keyed file as it found it.
-std::optional<PageDat> stored_page(const PageLocation& location);
+std::optional<PageDat> stored_page(const page_location& location);
 
 // True when the record describes the file as the walk found it.
 bool same_file(const PageDat& page, std::uint32_t size, std::uint16_t date, std::uint16_t time);

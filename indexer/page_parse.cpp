@@ -12,9 +12,9 @@ namespace {
 
 // The keywords a page has given so far, folded as the keyword key compares
 // them (a-z as A-Z).
-class SeenKeywords {
+class seen_keywords {
  public:
-  SeenKeywords() { seen_.reserve(1024); }
+  seen_keywords() { seen_.reserve(1024); }
 
   bool first(std::string_view word) { return seen_.insert(upper_text(word.substr(0, keyword_characters))).second; }
 
@@ -22,13 +22,13 @@ class SeenKeywords {
   std::unordered_set<std::string> seen_;
 };
 
-enum class Event : char { title, word, first_word };
+enum class parse_event : char { title, word, first_word };
 
 }  // namespace
 
-bool parse_page(std::FILE* file, const ParseSettings& settings, PageSink& sink, ParsedPage& page,
+bool parse_page(std::FILE* file, const parse_settings& settings, page_sink& sink, parsed_page& page,
                 std::size_t byte_limit) {
-  SeenKeywords seen;
+  seen_keywords seen;
   std::vector<char> chunk(chunk_buffer_size);
   std::size_t read = 0;
   while (true) {
@@ -59,7 +59,7 @@ namespace {
 
 // A word lies within one chunk and a title is cut to 119 characters: both
 // lengths fit in two bytes.
-void append_event(std::string& events, Event kind, std::string_view text) {
+void append_event(std::string& events, parse_event kind, std::string_view text) {
   events += static_cast<char>(kind);
   events += static_cast<char>(text.size() & 0xFF);
   events += static_cast<char>(text.size() >> 8);
@@ -68,23 +68,23 @@ void append_event(std::string& events, Event kind, std::string_view text) {
 
 }  // namespace
 
-void RecordedPage::title(const std::string& text) { append_event(events_, Event::title, text); }
+void recorded_page::title(const std::string& text) { append_event(events_, parse_event::title, text); }
 
-void RecordedPage::word(std::string_view text, bool first) {
-  append_event(events_, first ? Event::first_word : Event::word, text);
+void recorded_page::word(std::string_view text, bool first) {
+  append_event(events_, first ? parse_event::first_word : parse_event::word, text);
 }
 
-void RecordedPage::replay(PageSink& sink) const {
+void recorded_page::replay(page_sink& sink) const {
   std::string_view rest = events_;
   while (!rest.empty()) {
-    auto kind = static_cast<Event>(rest[0]);
+    auto kind = static_cast<parse_event>(rest[0]);
     std::size_t length = static_cast<unsigned char>(rest[1]) |
                          static_cast<std::size_t>(static_cast<unsigned char>(rest[2])) << 8;
     std::string_view text = rest.substr(3, length);
     rest.remove_prefix(3 + length);
-    if (kind == Event::title)
+    if (kind == parse_event::title)
       sink.title(std::string(text));
     else
-      sink.word(text, kind == Event::first_word);
+      sink.word(text, kind == parse_event::first_word);
   }
 }

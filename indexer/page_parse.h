@@ -5,7 +5,7 @@
 // Pure code: reads the stream it is given and the settings, nothing else, so
 // it runs on any thread. What a word or title becomes (the keyword file, the
 // status screen) is the sink's business; a parse on a worker thread records
-// them (RecordedPage) and the writer replays them in the same order.
+// them (recorded_page) and the writer replays them in the same order.
 #pragma once
 
 #include <cstddef>
@@ -17,14 +17,14 @@
 #include "indexer/filters.h"
 #include "indexer/page_text.h"
 
-struct ParseSettings {
+struct parse_settings {
   std::size_t minimum_word_length = 2;
-  const SpaceLedText* excluded_words = nullptr;  // REQUIRES: set, unchanged while a parse runs
+  const space_led_text* excluded_words = nullptr;  // REQUIRES: set, unchanged while a parse runs
   bool keep_bytes = false;  // the page's first bytes for its full-text entry
 };
 
 // What becomes of the parse's findings, in the order it meets them.
-class PageSink {
+class page_sink {
  public:
   // A chunk's title (status Page Title).
   virtual void title(const std::string& text) = 0;
@@ -34,12 +34,12 @@ class PageSink {
   virtual void word(std::string_view text, bool first) = 0;
 
  protected:
-  ~PageSink() = default;
+  ~page_sink() = default;
 };
 
-struct ParsedPage {
+struct parsed_page {
   std::string title;  // the last chunk title found; empty when none
-  Excerpt excerpt;
+  page_excerpt excerpt;
   bool marked = false;  // the page carries the NOSEARCH marker
   std::string bytes;    // with keep_bytes: the first bytes, up to the entry bound
 };
@@ -47,16 +47,16 @@ struct ParsedPage {
 // Parses the file to its end. False, with the parse left unfinished, once
 // more than byte_limit bytes were read (a worker's page that grew since the
 // walk saw it: the writer parses it itself).
-bool parse_page(std::FILE* file, const ParseSettings& settings, PageSink& sink, ParsedPage& page,
+bool parse_page(std::FILE* file, const parse_settings& settings, page_sink& sink, parsed_page& page,
                 std::size_t byte_limit = std::numeric_limits<std::size_t>::max());
 
 // A sink that keeps what it is told, compactly, for replay on another thread.
-class RecordedPage final : public PageSink {
+class recorded_page final : public page_sink {
  public:
   void title(const std::string& text) override;
   void word(std::string_view text, bool first) override;
   // Tells sink everything recorded, in the order recorded.
-  void replay(PageSink& sink) const;
+  void replay(page_sink& sink) const;
 
  private:
   std::string events_;  // per event: its kind, its length (2 bytes), its text

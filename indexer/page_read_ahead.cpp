@@ -22,33 +22,35 @@ constexpr std::size_t most_bytes_in_flight = std::size_t{8} << 20;
 
 }  // namespace
 
-struct PageReadAhead::Listed {
-  WalkedFile file;
+struct page_read_ahead::listed_file {
+  walked_file file;
   std::uint64_t number = 0;  // its place in the walk, from 1
   bool looked_at = false;
   std::optional<PageDat> stored;
   std::uint64_t stored_at = 0;  // page_file_changes() when it was looked up
-  std::shared_ptr<ParsePool::Job> job;
+  std::shared_ptr<parse_pool::parse_job> job;
 };
 
-struct PageReadAhead::Shared {
+struct page_read_ahead::shared_state {
   std::mutex lock;
   std::condition_variable room;  // the writer met files, or the listing must stop
-  std::deque<Listed> files;      // only the listing adds, only the writer removes
+  std::deque<listed_file> files;  // only the listing adds, only the writer removes
   std::uint64_t listed = 0;
   bool closing = false;
   std::thread listing;
 };
 
-PageReadAhead::PageReadAhead(int workers, const ParseSettings& settings, FileListing listing)
-    : pool_(workers, settings), window_(2 * static_cast<std::size_t>(workers)), shared_(std::make_unique<Shared>()) {
-  Shared& shared = *shared_;
+page_read_ahead::page_read_ahead(int workers, const parse_settings& settings, file_listing listing)
+    : pool_(workers, settings),
+      window_(2 * static_cast<std::size_t>(workers)),
+      shared_(std::make_unique<shared_state>()) {
+  shared_state& shared = *shared_;
   shared.listing = std::thread([&shared, listing = std::move(listing)] {
-    listing([&shared](WalkedFile file) {
+    listing([&shared](walked_file file) {
       std::unique_lock<std::mutex> hold(shared.lock);
       shared.room.wait(hold, [&] { return shared.closing || shared.files.size() < most_listed; });
       if (shared.closing) return false;
-      Listed& listed = shared.files.emplace_back();
+      listed_file& listed = shared.files.emplace_back();
       listed.file = std::move(file);
       listed.number = ++shared.listed;
       return true;
@@ -56,7 +58,7 @@ PageReadAhead::PageReadAhead(int workers, const ParseSettings& settings, FileLis
   });
 }
 
-PageReadAhead::~PageReadAhead() {
+page_read_ahead::~page_read_ahead() {
   {
     std::lock_guard<std::mutex> hold(shared_->lock);
     shared_->closing = true;
@@ -65,7 +67,7 @@ PageReadAhead::~PageReadAhead() {
   shared_->listing.join();
 }
 
-void PageReadAhead::drop(Listed& file) {
+void page_read_ahead::drop(listed_file& file) {
   if (!file.job) return;
   pool_.abandon(file.job);
   --jobs_in_flight_;
@@ -73,12 +75,12 @@ void PageReadAhead::drop(Listed& file) {
   file.job.reset();
 }
 
-PageAhead PageReadAhead::take(const std::string& path) {
+page_ahead page_read_ahead::take(const std::string& path) {
   ++taken_;
-  PageAhead ahead;
+  page_ahead ahead;
   {
     std::lock_guard<std::mutex> hold(shared_->lock);
-    std::deque<Listed>& files = shared_->files;
+    std::deque<listed_file>& files = shared_->files;
     std::size_t at = 0;
     while (at < files.size() && files[at].file.path != path) ++at;
     bool found = at < files.size();
@@ -91,7 +93,7 @@ PageAhead PageReadAhead::take(const std::string& path) {
     files.erase(files.begin(), files.begin() + static_cast<std::ptrdiff_t>(behind));
     looked_at_ -= std::min(looked_at_, behind);
     if (found) {
-      Listed& met = files.front();
+      listed_file& met = files.front();
       if (met.looked_at && met.stored_at == page_file_changes()) ahead.stored = std::move(met.stored);
       if (met.job) {
         ahead.job = std::move(met.job);
@@ -107,26 +109,26 @@ PageAhead PageReadAhead::take(const std::string& path) {
   return ahead;
 }
 
-WorkerParse PageReadAhead::parse(const PageAhead& ahead) { return pool_.take(ahead.job); }
+worker_parse page_read_ahead::parse(const page_ahead& ahead) { return pool_.take(ahead.job); }
 
 // Looks the listed files up in walk order, handing those that will be
 // indexed to the workers while the window has room. A page larger than the
 // window allows is left to the writer.
-void PageReadAhead::look_ahead() {
+void page_read_ahead::look_ahead() {
   while (true) {
-    Listed* listed;
+    listed_file* listed;
     {
       std::lock_guard<std::mutex> hold(shared_->lock);
       if (looked_at_ >= shared_->files.size()) return;
       // The listing only appends, which leaves existing elements in place.
       listed = &shared_->files[looked_at_];
     }
-    const WalkedFile& file = listed->file;
+    const walked_file& file = listed->file;
     bool parse_here = file.size <= most_bytes_in_flight;
     if (parse_here && (jobs_in_flight_ >= window_ || bytes_in_flight_ + file.size > most_bytes_in_flight)) return;
     ++looked_at_;
     listed->looked_at = true;
-    PageLocation location = split_page_path(file.path, indexer.server_path.size(), indexer.domain);
+    page_location location = split_page_path(file.path, indexer.server_path.size(), indexer.domain);
     if (!fits(location)) continue;
     listed->stored = stored_page(location);
     listed->stored_at = page_file_changes();

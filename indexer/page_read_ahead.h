@@ -23,7 +23,7 @@
 #include "index/records.h"
 #include "indexer/parse_pool.h"
 
-struct WalkedFile {
+struct walked_file {
   std::string path;  // DOS form, local drive, as index_page gets it
   std::uint32_t size = 0;
   std::uint16_t date = 0;
@@ -32,42 +32,42 @@ struct WalkedFile {
 
 // The listing walk: hands each file to emit, in walk order, and stops when
 // emit returns false.
-using FileListing = std::function<void(const std::function<bool(WalkedFile)>& emit)>;
+using file_listing = std::function<void(const std::function<bool(walked_file)>& emit)>;
 
 // What the read-ahead has for the page the writer is at.
-struct PageAhead {
+struct page_ahead {
   // The page file's answer for its location, when it is still current.
   std::optional<std::optional<PageDat>> stored;
-  std::shared_ptr<ParsePool::Job> job;  // its parse, when the workers have it
+  std::shared_ptr<parse_pool::parse_job> job;  // its parse, when the workers have it
 };
 
-class PageReadAhead {
+class page_read_ahead {
  public:
   // REQUIRES: workers >= 1; settings outlive the read-ahead; the run's
   // settings and index files stay as they are while it lives.
-  PageReadAhead(int workers, const ParseSettings& settings, FileListing listing);
+  page_read_ahead(int workers, const parse_settings& settings, file_listing listing);
   // Stops the listing and the workers; parses not taken are dropped.
-  ~PageReadAhead();
-  PageReadAhead(const PageReadAhead&) = delete;
-  PageReadAhead& operator=(const PageReadAhead&) = delete;
+  ~page_read_ahead();
+  page_read_ahead(const page_read_ahead&) = delete;
+  page_read_ahead& operator=(const page_read_ahead&) = delete;
 
   // The walk is at this file: what was prepared for it (nothing when the
   // listing did not have it), and the next files looked at.
-  PageAhead take(const std::string& path);
+  page_ahead take(const std::string& path);
   // The parse of a page taken with a job (waits for it).
-  WorkerParse parse(const PageAhead& ahead);
+  worker_parse parse(const page_ahead& ahead);
 
  private:
-  struct Listed;
+  struct listed_file;
   void look_ahead();
-  void drop(Listed& file);
+  void drop(listed_file& file);
 
-  ParsePool pool_;
+  parse_pool pool_;
   std::size_t window_;
   std::size_t jobs_in_flight_ = 0;
   std::size_t bytes_in_flight_ = 0;
   std::uint64_t taken_ = 0;     // pages the writer has met
   std::size_t looked_at_ = 0;   // listed files looked up, from the first
-  struct Shared;
-  std::unique_ptr<Shared> shared_;
+  struct shared_state;
+  std::unique_ptr<shared_state> shared_;
 };

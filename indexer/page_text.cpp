@@ -8,14 +8,14 @@
 
 namespace {
 
-struct Replacement {
+struct replacement {
   const char* old_text;
   const char* new_text;
 };
 
 // After the line breaks, in this order: a later row never sees what an
 // earlier one removed.
-constexpr Replacement entities[] = {
+constexpr replacement entities[] = {
     {"&lt;", " "},      {"&gt;", " "},
     {"&amp;", " "},     {"&nbsp;", " "},    {"&quot;", " "},    {"&trade;", " "},
     {"&eacute;", "e"},  {"&egrave;", "e"},  {"&eguml;", "e"},   {"&oacute;", "o"},
@@ -27,15 +27,15 @@ constexpr Replacement entities[] = {
 constexpr const char* title_open = "<TITLE>";
 constexpr const char* title_close = "</TITLE>";
 
-struct WordCharacters {
+struct word_character_table {
   bool is_word[256] = {};
-  constexpr WordCharacters() {
+  constexpr word_character_table() {
     const char* listed = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ_abcdefghijklmnopqrstuvwxyz~";
     for (const char* c = listed; *c != 0; ++c) is_word[static_cast<unsigned char>(*c)] = true;
     for (int c = 0x7F; c <= 0xFE; ++c) is_word[c] = true;
   }
 };
-constexpr WordCharacters word_characters;
+constexpr word_character_table word_characters;
 
 }  // namespace
 
@@ -85,7 +85,7 @@ void normalise_chunk(char* text, std::size_t size) {
   // byte swap does what replacing them one by one would.
   for (char* c = text; *c != 0; ++c)
     if (*c == '\n' || *c == '\r') *c = ' ';
-  for (const Replacement& row : entities) replace_every(text, size, row.old_text, row.new_text);
+  for (const replacement& row : entities) replace_every(text, size, row.old_text, row.new_text);
 }
 
 bool has_no_search_marker(const char* text) { return find_pattern(text, no_search_marker) != nullptr; }
@@ -112,7 +112,7 @@ void blank_title_tags(char* text, std::size_t size) {
   replace_every(text, size, title_close, " ");
 }
 
-void scan_chunk(std::string_view chunk, std::size_t minimum_length, Excerpt& excerpt,
+void scan_chunk(std::string_view chunk, std::size_t minimum_length, page_excerpt& excerpt,
                 const std::function<void(std::string_view word)>& on_word) {
   bool in_tag = false;
   std::size_t word_start = 0, word_length = 0;

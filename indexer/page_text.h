@@ -46,7 +46,7 @@ bool chunk_title(const char* text, std::string& title);
 void blank_title_tags(char* text, std::size_t size);
 
 // The excerpt of a page, filled across its chunks.
-struct Excerpt {
+struct page_excerpt {
   char text[excerpt_width] = {};
   std::size_t length = 0;
 };
@@ -56,5 +56,5 @@ struct Excerpt {
 // the excerpt while it has room; every word of at least minimum_length
 // characters that a non-word character ends is handed to on_word (a word the
 // chunk's end cuts off is dropped).
-void scan_chunk(std::string_view chunk, std::size_t minimum_length, Excerpt& excerpt,
+void scan_chunk(std::string_view chunk, std::size_t minimum_length, page_excerpt& excerpt,
                 const std::function<void(std::string_view word)>& on_word);

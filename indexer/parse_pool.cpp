@@ -13,8 +13,8 @@ namespace {
 
 constexpr int most_threads = 8;
 
-WorkerParse parse_file(const std::string& path, std::size_t byte_limit, const ParseSettings& settings) {
-  WorkerParse parse;
+worker_parse parse_file(const std::string& path, std::size_t byte_limit, const parse_settings& settings) {
+  worker_parse parse;
   std::FILE* file = open_stream(path.c_str(), "rt");
   if (file == nullptr) return parse;
   parse.opened = true;
@@ -38,19 +38,19 @@ int parse_threads() {
   return std::clamp(cores, 1, most_threads);
 }
 
-struct ParsePool::Job {
+struct parse_pool::parse_job {
   std::string path;
   std::size_t byte_limit;
   bool done = false;
   bool abandoned = false;
-  WorkerParse result;
+  worker_parse result;
 };
 
-ParsePool::ParsePool(int workers, const ParseSettings& settings) : settings_(settings) {
+parse_pool::parse_pool(int workers, const parse_settings& settings) : settings_(settings) {
   for (int i = 0; i < workers; ++i) workers_.emplace_back([this] { work(); });
 }
 
-ParsePool::~ParsePool() {
+parse_pool::~parse_pool() {
   {
     std::lock_guard<std::mutex> hold(lock_);
     stopping_ = true;
@@ -59,8 +59,8 @@ ParsePool::~ParsePool() {
   for (std::thread& worker : workers_) worker.join();
 }
 
-std::shared_ptr<ParsePool::Job> ParsePool::submit(std::string path, std::size_t byte_limit) {
-  auto job = std::make_shared<Job>();
+std::shared_ptr<parse_pool::parse_job> parse_pool::submit(std::string path, std::size_t byte_limit) {
+  auto job = std::make_shared<parse_job>();
   job->path = std::move(path);
   job->byte_limit = byte_limit;
   {
@@ -71,28 +71,28 @@ std::shared_ptr<ParsePool::Job> ParsePool::submit(std::string path, std::size_t 
   return job;
 }
 
-WorkerParse ParsePool::take(const std::shared_ptr<Job>& job) {
+worker_parse parse_pool::take(const std::shared_ptr<parse_job>& job) {
   std::unique_lock<std::mutex> hold(lock_);
   done_.wait(hold, [&] { return job->done; });
   return std::move(job->result);
 }
 
-void ParsePool::abandon(const std::shared_ptr<Job>& job) {
+void parse_pool::abandon(const std::shared_ptr<parse_job>& job) {
   std::lock_guard<std::mutex> hold(lock_);
   job->abandoned = true;
-  job->result = WorkerParse{};
+  job->result = worker_parse{};
 }
 
-void ParsePool::work() {
+void parse_pool::work() {
   std::unique_lock<std::mutex> hold(lock_);
   while (true) {
     queued_.wait(hold, [&] { return stopping_ || !queue_.empty(); });
     if (stopping_) return;
-    std::shared_ptr<Job> job = std::move(queue_.front());
+    std::shared_ptr<parse_job> job = std::move(queue_.front());
     queue_.pop_front();
     if (job->abandoned) continue;
     hold.unlock();
-    WorkerParse result = parse_file(job->path, job->byte_limit, settings_);
+    worker_parse result = parse_file(job->path, job->byte_limit, settings_);
     hold.lock();
     if (!job->abandoned) job->result = std::move(result);
     job->done = true;

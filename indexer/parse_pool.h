@@ -27,40 +27,40 @@
 // at most 8. 1 is the writer alone, parsing as it stores.
 int parse_threads();
 
-struct WorkerParse {
+struct worker_parse {
   bool opened = false;    // false: the file could not be opened
   bool complete = false;  // false: it grew beyond its size in the walk; parse it again
-  RecordedPage recorded;
-  ParsedPage page;                   // its bytes already decoded into text
-  std::optional<PageFullText> text;  // with keep_bytes, for a page without the marker
+  recorded_page recorded;
+  parsed_page page;                     // its bytes already decoded into text
+  std::optional<page_text_parts> text;  // with keep_bytes, for a page without the marker
 };
 
-class ParsePool {
+class parse_pool {
  public:
-  struct Job;
+  struct parse_job;
 
   // REQUIRES: workers >= 1; settings (and what they point to) outlive the pool.
-  ParsePool(int workers, const ParseSettings& settings);
+  parse_pool(int workers, const parse_settings& settings);
   // Stops the workers after their current page; results not taken are lost.
-  ~ParsePool();
-  ParsePool(const ParsePool&) = delete;
-  ParsePool& operator=(const ParsePool&) = delete;
+  ~parse_pool();
+  parse_pool(const parse_pool&) = delete;
+  parse_pool& operator=(const parse_pool&) = delete;
 
   // Queues a page file (DOS path) whose walk entry gave byte_limit bytes.
-  std::shared_ptr<Job> submit(std::string path, std::size_t byte_limit);
+  std::shared_ptr<parse_job> submit(std::string path, std::size_t byte_limit);
   // Waits for the job's parse and hands it over.
-  WorkerParse take(const std::shared_ptr<Job>& job);
+  worker_parse take(const std::shared_ptr<parse_job>& job);
   // The result is not wanted: a page not yet begun is never read.
-  void abandon(const std::shared_ptr<Job>& job);
+  void abandon(const std::shared_ptr<parse_job>& job);
 
  private:
   void work();
 
-  const ParseSettings& settings_;
+  const parse_settings& settings_;
   std::mutex lock_;
   std::condition_variable queued_;  // a job was queued, or the pool stops
   std::condition_variable done_;    // a job was finished
-  std::deque<std::shared_ptr<Job>> queue_;
+  std::deque<std::shared_ptr<parse_job>> queue_;
   bool stopping_ = false;
   std::vector<std::thread> workers_;
 };

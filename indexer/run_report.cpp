@@ -8,15 +8,15 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using steady_clock = std::chrono::steady_clock;
 
 constexpr auto progress_interval = std::chrono::seconds(5);
 
-Clock::time_point run_started = Clock::now();
-Clock::time_point last_progress = run_started;
+steady_clock::time_point run_started = steady_clock::now();
+steady_clock::time_point last_progress = run_started;
 
 double seconds_since_start() {
-  return std::chrono::duration<double>(Clock::now() - run_started).count();
+  return std::chrono::duration<double>(steady_clock::now() - run_started).count();
 }
 
 unsigned long long count(std::uint64_t value) { return static_cast<unsigned long long>(value); }
@@ -24,22 +24,22 @@ unsigned long long count(std::uint64_t value) { return static_cast<unsigned long
 }  // namespace
 
 void start_run_report() {
-  run_started = Clock::now();
+  run_started = steady_clock::now();
   last_progress = run_started;
 }
 
 void report_progress() {
-  Clock::time_point now = Clock::now();
+  steady_clock::time_point now = steady_clock::now();
   if (now - last_progress < progress_interval) return;
   last_progress = now;
-  const RunCounts& c = indexer.counts;
+  const run_counts& c = indexer.counts;
   console_plain_line(format_temp("Progress: %llu pages seen, %llu indexed, %llu unchanged, %llu removed, %.0f seconds",
                                  count(c.seen), count(c.indexed), count(c.unchanged), count(c.removed),
                                  seconds_since_start()));
 }
 
 std::string summary_line() {
-  const RunCounts& c = indexer.counts;
+  const run_counts& c = indexer.counts;
   return format_temp("Summary: %llu pages seen, %llu indexed, %llu unchanged, %llu removed, %llu skipped, "
                      "%llu keywords, %.1f seconds",
                      count(c.seen), count(c.indexed), count(c.unchanged), count(c.removed), count(c.skipped),

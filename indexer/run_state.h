@@ -12,7 +12,7 @@
 #include "indexer/filters.h"
 
 // What a run did, for its summary and progress lines.
-struct RunCounts {
+struct run_counts {
   std::uint64_t seen = 0;       // files of the tree that passed the filters
   std::uint64_t indexed = 0;    // new or changed pages stored
   std::uint64_t unchanged = 0;  // found as stored
@@ -21,15 +21,15 @@ struct RunCounts {
   std::uint64_t keywords = 0;   // keyword records stored
 };
 
-struct IndexerRun {
+struct run_state {
   std::string server_path;  // upper case: root of the walk and of the path split
   std::string domain;       // lower case, slashes
   char local_drive = 'C';   // the tree is read from this drive
   char server_drive = 'C';  // stored paths carry this one
   int minimum_word_length = 2;
   std::vector<std::string> indexed_extensions;   // option 7
-  SpaceLedText excluded_words;                   // option 8
-  SpaceLedText excluded_file_names;              // option 9
+  space_led_text excluded_words;                 // option 8
+  space_led_text excluded_file_names;            // option 9
   std::vector<std::string> excluded_directories;  // option 10
   bool ranked = false;                            // option 122, when the file has it
 
@@ -38,7 +38,7 @@ struct IndexerRun {
   keyed_file* domain_file = nullptr;
   keyed_file* fulltext_file = nullptr;  // only when ranked
 
-  RunCounts counts;
+  run_counts counts;
 };
 
-extern IndexerRun indexer;
+extern run_state indexer;

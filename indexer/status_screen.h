@@ -12,11 +12,11 @@
 
 #include "host/console.h"
 
-using ScreenImage = std::array<std::uint8_t, screen_image_bytes>;
+using screen_image = std::array<std::uint8_t, screen_image_bytes>;
 
 // The status screen as the display buffer holds it: character, attribute,
 // cell after cell, row after row.
-const ScreenImage& status_screen_image();
+const screen_image& status_screen_image();
 
 // Rows of the value fields; a value is written at column status_value_column,
 // cut or padded to status_value_width cells.

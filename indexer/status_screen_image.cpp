@@ -25,29 +25,29 @@ constexpr int title_bright_last = 62;
 constexpr const char* title_line = "Worldgroup Crawlmar V1.00";
 constexpr int title_line_column = 31;
 
-struct Label {
+struct screen_label {
   int row;
   const char* text;
 };
-constexpr Label labels[] = {
+constexpr screen_label labels[] = {
     {status_row_action, "Action:"}, {status_row_path, "Path:"},        {status_row_url, "URL:"},
     {status_row_title, "Page Title:"}, {status_row_keyword, "Keyword:"}, {status_row_time, "Time Left:"},
 };
 constexpr int label_last_column = 15;
 
-void put(ScreenImage& image, int column, int row, std::uint8_t character, std::uint8_t attribute) {
+void put(screen_image& image, int column, int row, std::uint8_t character, std::uint8_t attribute) {
   std::size_t at = static_cast<std::size_t>(row * screen_columns + column) * 2;
   image[at] = character;
   image[at + 1] = attribute;
 }
 
-void put_text(ScreenImage& image, int column, int row, const char* text) {
+void put_text(screen_image& image, int column, int row, const char* text) {
   for (std::size_t i = 0; text[i] != 0; ++i)
     image[static_cast<std::size_t>(row * screen_columns + column + static_cast<int>(i)) * 2] =
         static_cast<std::uint8_t>(text[i]);
 }
 
-void draw_lattice(ScreenImage& image) {
+void draw_lattice(screen_image& image) {
   for (int row = 0; row < screen_rows; ++row) {
     // Left edge, crossing, right edge of this row: top, middle or bottom.
     std::uint8_t left = 0xC3, cross = 0xC5, right = 0xB4, last_attribute = 0x07;
@@ -62,7 +62,7 @@ void draw_lattice(ScreenImage& image) {
 }
 
 // A row of a panel: frame blocks at both ends, inner cells given.
-void draw_panel_row(ScreenImage& image, int row, std::uint8_t inner, std::uint8_t inner_attribute,
+void draw_panel_row(screen_image& image, int row, std::uint8_t inner, std::uint8_t inner_attribute,
                     std::uint8_t frame_attribute) {
   put(image, panel_left, row, full_block, frame_attribute);
   for (int column = panel_left + 1; column < panel_right; ++column)
@@ -70,7 +70,7 @@ void draw_panel_row(ScreenImage& image, int row, std::uint8_t inner, std::uint8_
   put(image, panel_right, row, full_block, frame_attribute);
 }
 
-void draw_title_panel(ScreenImage& image) {
+void draw_title_panel(screen_image& image) {
   draw_panel_row(image, 1, upper_half, title_frame_attribute, title_frame_attribute);
   draw_panel_row(image, 4, lower_half, title_frame_attribute, title_frame_attribute);
   for (int row = 2; row <= 3; ++row) {
@@ -85,20 +85,20 @@ void draw_title_panel(ScreenImage& image) {
   put_text(image, panel_left + 1 + (inner_width - credit_length) / 2, 3, credit_line);
 }
 
-void draw_status_panel(ScreenImage& image) {
+void draw_status_panel(screen_image& image) {
   for (int row : {8, 10})
     draw_panel_row(image, row, upper_half, status_frame_attribute, status_frame_attribute);
   for (int row : {15, 17})
     draw_panel_row(image, row, lower_half, status_frame_attribute, status_frame_attribute);
-  for (const Label& label : labels) {
+  for (const screen_label& label : labels) {
     draw_panel_row(image, label.row, ' ', status_value_attribute, status_frame_attribute);
     put_text(image, label_last_column + 1 - static_cast<int>(std::strlen(label.text)), label.row,
              label.text);
   }
 }
 
-ScreenImage draw_status_screen() {
-  ScreenImage image{};
+screen_image draw_status_screen() {
+  screen_image image{};
   draw_lattice(image);
   draw_title_panel(image);
   draw_status_panel(image);
@@ -107,7 +107,7 @@ ScreenImage draw_status_screen() {
 
 }  // namespace
 
-const ScreenImage& status_screen_image() {
-  static const ScreenImage image = draw_status_screen();
+const screen_image& status_screen_image() {
+  static const screen_image image = draw_status_screen();
   return image;
 }

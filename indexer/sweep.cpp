@@ -7,6 +7,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "common/path_forms.h"
 #include "host/dos_files.h"
 #include "host/dos_find.h"
 #include "host/text.h"
@@ -42,10 +43,10 @@ std::vector<std::uint32_t> page_positions() {
 // a lookup is asked of the file system itself: one the host hides (a leading
 // dot), one that stands for more than one entry (names differing in case
 // only), every name of a directory that could not be searched.
-class DirectoryListing {
+class directory_listing {
  public:
-  explicit DirectoryListing(std::string directory) : directory_(std::move(directory)) {
-    FileFind entry;
+  explicit directory_listing(std::string directory) : directory_(std::move(directory)) {
+    file_find entry;
     searched_ = find_file(entry, (directory_ + "\\*.*").c_str(), dos_attribute_directory);
     if (!searched_) return;
     do {
@@ -73,9 +74,9 @@ class DirectoryListing {
 // other, interrupted only by those of its subdirectories (A\SUB\X sorts
 // between A\M and A\Z). So the listings of the directory last met and
 // of those above it are kept, and each directory is searched once.
-class DirectoryListings {
+class directory_listings {
  public:
-  const DirectoryListing& of(std::string_view directory) {
+  const directory_listing& of(std::string_view directory) {
     while (!open_.empty() && !within(directory, open_.back().directory())) open_.pop_back();
     if (open_.empty() || open_.back().directory() != directory) open_.emplace_back(std::string(directory));
     return open_.back();
@@ -86,7 +87,7 @@ class DirectoryListings {
     return directory.starts_with(above) && (directory.size() == above.size() || directory[above.size()] == '\\');
   }
 
-  std::vector<DirectoryListing> open_;  // outermost first
+  std::vector<directory_listing> open_;  // outermost first
 };
 
 // The pages of this run's tree: stored under its server path (server drive
@@ -101,12 +102,12 @@ bool in_this_tree(const PageDat& page) {
          (directory.size() == tree.size() || directory[tree.size()] == '\\');
 }
 
-void check_page(const PageDat& page, DirectoryListings& listings) {
+void check_page(const PageDat& page, directory_listings& listings) {
   status_action("Checking for deleted/excluded pages...");
   std::string file_name = field(page, pagedat::file_name);
   // The whole path, never cut: a cut path names no file.
   std::string path = field(page, pagedat::dos_directory) + file_name;
-  for (char& c : path) c = c == '/' ? '\\' : upper_char(c);
+  to_dos_form(path);
   path[0] = indexer.local_drive;
   status_path(path.c_str());
   status_url((field(page, pagedat::site_url) + file_name).c_str());
@@ -114,7 +115,7 @@ void check_page(const PageDat& page, DirectoryListings& listings) {
 
   std::uint32_t page_number = get_u32(page.data(), pagedat::page_number);
   std::string_view directory = directory_part(path);
-  const DirectoryListing& listing = listings.of(directory);
+  const directory_listing& listing = listings.of(directory);
   if (!listing.has_file(path.substr(std::min(path.size(), directory.size() + 1)))) {
     status_action("Deleting Page References...");
     delete_page_references(page_number);
@@ -139,33 +140,31 @@ void check_page(const PageDat& page, DirectoryListings& listings) {
 }  // namespace
 
 void sweep_stale_pages() {
-  select_keyed_file(indexer.page_file);
-  PageDat page{};
-  DirectoryListings listings;
-  std::uint32_t pages_before = count_records();
-  for (std::uint32_t position : page_positions()) {
-    if (!read_at_position(page.data(), position, pagedat::key_location)) continue;
-    if (!in_this_tree(page)) continue;
-    check_page(page, listings);
-    commit_page();
-    report_progress();
-    if (time_left() <= 0) break;
+  {
+    const keyed_file_selection pages(indexer.page_file);
+    PageDat page{};
+    directory_listings listings;
+    std::uint32_t pages_before = count_records();
+    for (std::uint32_t position : page_positions()) {
+      if (!read_at_position(page.data(), position, pagedat::key_location)) continue;
+      if (!in_this_tree(page)) continue;
+      check_page(page, listings);
+      commit_page();
+      report_progress();
+      if (time_left() <= 0) break;
+    }
+    indexer.counts.removed += pages_before - count_records();
   }
-  indexer.counts.removed += pages_before - count_records();
-  reselect_keyed_file();
   clear_status();
 }
 
 void delete_subtree_references(std::uint32_t page_number) {
-  select_keyed_file(indexer.page_file);
+  const keyed_file_selection pages(indexer.page_file);
   PageDat page{};
   std::uint8_t number[4];
   put_u32(number, 0, page_number);
   // Without the page there is no directory: an empty key would match all.
-  if (!qeqbtv(number, pagedat::key_page)) {
-    reselect_keyed_file();
-    return;
-  }
+  if (!qeqbtv(number, pagedat::key_page)) return;
   read_at_position(page.data(), record_position(), pagedat::key_page);
   delete_page_references(page_number);
 
@@ -187,5 +186,4 @@ void delete_subtree_references(std::uint32_t page_number) {
     status_title(field(page, pagedat::title).c_str());
     delete_page_references(get_u32(page.data(), pagedat::page_number));
   }
-  reselect_keyed_file();
 }

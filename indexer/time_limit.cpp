@@ -23,7 +23,7 @@ int minutes_left(int start_minute, int limit, int now_minute) {
 }
 
 int minute_of_day() {
-  DosDateTime now = clock_now();
+  dos_date_time now = clock_now();
   return now.hour * 60 + now.minute;
 }
 

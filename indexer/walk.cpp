@@ -7,10 +7,10 @@
 #include <string>
 
 #include "common/format_temp.h"
+#include "common/path_forms.h"
 #include "host/dos_files.h"
 #include "host/dos_find.h"
 #include "host/dos_path.h"
-#include "host/text.h"
 #include "indexer/filters.h"
 #include "indexer/index_page.h"
 #include "indexer/page_read_ahead.h"
@@ -30,9 +30,9 @@ bool is_dot_entry(const std::string& name) { return name == "." || name == "..";
 // What the whole walk shares: the tree's root as the walk reads it, and
 // the directories already entered, by identity, so that a link loop or a
 // second name for a directory is walked once.
-struct Walk {
+struct walk_state {
   std::string root;
-  std::set<FileIdentity> entered;
+  std::set<file_id> entered;
 };
 
 bool passes_filters(const char* path) {
@@ -43,7 +43,7 @@ bool passes_filters(const char* path) {
 
 // A linked directory is walked only when it stays inside the tree: outside
 // it the host would refuse the pages anyway.
-bool may_enter(Walk& walk, const FileFind& entry, const std::string& path) {
+bool may_enter(walk_state& walk, const file_find& entry, const std::string& path) {
   if (entry.link && !real_path_within(path, walk.root)) return false;
   return walk.entered.insert(entry.identity).second;
 }
@@ -51,7 +51,7 @@ bool may_enter(Walk& walk, const FileFind& entry, const std::string& path) {
 // What the walk does besides listing. The run's walk shows, logs, counts,
 // keeps to the time limit and indexes; the read-ahead's listing only hands
 // on the files, in the same order.
-class WalkSteps {
+class walk_steps {
  public:
   virtual void directory_too_long(const char* directory) = 0;
   virtual void entering(const std::string& walked) = 0;
@@ -59,15 +59,15 @@ class WalkSteps {
   virtual bool keep_going() = 0;
   virtual void entry() = 0;
   virtual void linked_file() = 0;
-  virtual void file(const std::string& walked, const FileFind& entry) = 0;
+  virtual void file(const std::string& walked, const file_find& entry) = 0;
 
  protected:
-  ~WalkSteps() = default;
+  ~walk_steps() = default;
 };
 
-class RunSteps final : public WalkSteps {
+class run_steps final : public walk_steps {
  public:
-  explicit RunSteps(PageReadAhead* ahead) : ahead_(ahead) {}
+  explicit run_steps(page_read_ahead* ahead) : ahead_(ahead) {}
   void directory_too_long(const char* directory) override {
     log_line(format_temp("Path too long, directory skipped: %s", directory));
   }
@@ -81,45 +81,45 @@ class RunSteps final : public WalkSteps {
     ++indexer.counts.seen;
     ++indexer.counts.skipped;
   }
-  void file(const std::string& walked, const FileFind& entry) override {
+  void file(const std::string& walked, const file_find& entry) override {
     index_page(walked, entry.size, entry.date, entry.time, ahead_);
   }
 
  private:
-  PageReadAhead* ahead_;
+  page_read_ahead* ahead_;
 };
 
-class ListingSteps final : public WalkSteps {
+class listing_steps final : public walk_steps {
  public:
-  explicit ListingSteps(const std::function<bool(WalkedFile)>& emit) : emit_(emit) {}
+  explicit listing_steps(const std::function<bool(walked_file)>& emit) : emit_(emit) {}
   void directory_too_long(const char*) override {}
   void entering(const std::string&) override {}
   bool keep_going() override { return going_; }
   void entry() override {}
   void linked_file() override {}
-  void file(const std::string& walked, const FileFind& entry) override {
-    going_ = emit_(WalkedFile{walked, entry.size, entry.date, entry.time});
+  void file(const std::string& walked, const file_find& entry) override {
+    going_ = emit_(walked_file{walked, entry.size, entry.date, entry.time});
   }
 
  private:
-  const std::function<bool(WalkedFile)>& emit_;
+  const std::function<bool(walked_file)>& emit_;
   bool going_ = true;
 };
 
-void scan(Walk& walk, WalkSteps& steps, const char* directory) {
+void scan(walk_state& walk, walk_steps& steps, const char* directory) {
   std::string walked(directory);
   if (walked.size() > longest_directory) {
     steps.directory_too_long(directory);
     return;
   }
-  for (char& c : walked) c = c == '/' ? '\\' : upper_char(c);
+  to_dos_form(walked);
   walked += '\\';
   walked[0] = indexer.local_drive;
   steps.entering(walked);
   std::size_t names_at = walked.size();
 
   if (file_exists((walked.substr(0, names_at - 1) + "\\NOSEARCH.FLG").c_str())) return;
-  FileFind entry;
+  file_find entry;
   if (!find_file(entry, (walked + "*.*").c_str(), dos_attribute_directory)) return;
   if (!steps.keep_going()) return;
   do {
@@ -139,24 +139,24 @@ void scan(Walk& walk, WalkSteps& steps, const char* directory) {
   } while (find_next(entry) && steps.keep_going());
 }
 
-void walk_tree(const char* directory, WalkSteps& steps) {
-  Walk walk;
+void walk_tree(const char* directory, walk_steps& steps) {
+  walk_state walk;
   walk.root = std::string(directory) + "\\";
   walk.root[0] = indexer.local_drive;
-  if (std::optional<FileIdentity> root = file_identity(walk.root)) walk.entered.insert(*root);
+  if (std::optional<file_id> root = file_identity(walk.root)) walk.entered.insert(*root);
   scan(walk, steps, directory);
 }
 
 }  // namespace
 
 void scan_directory(const char* directory) {
-  ParseSettings settings = page_parse_settings();
-  std::optional<PageReadAhead> ahead;
+  parse_settings settings = page_parse_settings();
+  std::optional<page_read_ahead> ahead;
   if (int threads = parse_threads(); threads > 1)
     ahead.emplace(threads - 1, settings, [tree = std::string(directory)](const auto& emit) {
-      ListingSteps steps(emit);
+      listing_steps steps(emit);
       walk_tree(tree.c_str(), steps);
     });
-  RunSteps steps(ahead ? &*ahead : nullptr);
+  run_steps steps(ahead ? &*ahead : nullptr);
   walk_tree(directory, steps);
 }

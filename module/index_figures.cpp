@@ -25,7 +25,7 @@ entry_stamp last_seen;
 
 bool find_stamp(entry_stamp& stamp) {
   const std::string path = std::string(index_directory) + "\\QS_WWWK.DAT";
-  FileFind found;
+  file_find found;
   if (!find_file(found, path.c_str(), 0)) return false;
   stamp = {found.date, found.time, found.size};
   return true;

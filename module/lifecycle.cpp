@@ -75,7 +75,7 @@ void read_web_server_settings() {
 
 void make_data_directory() {
   const std::string path = std::string(web_root) + "\\QS_WWW";
-  FileFind found;
+  file_find found;
   if (!find_file(found, path.c_str(), dos_attribute_directory) ||
       (found.attribute & dos_attribute_directory) == 0) {
     make_directory(path.c_str());
@@ -85,7 +85,7 @@ void make_data_directory() {
 void open_index() {
   const std::string directory = index_directory;
   const std::string keyword_path = directory + "\\QS_WWWK.DAT";
-  FileFind found;
+  file_find found;
   const bool keyword_file_created = !find_file(found, keyword_path.c_str(), 0);
   if (keyword_file_created) create_index_file(keyed_path(keyword_path).c_str(), keyword_file_spec());
   keyed_open_mode(-2);

@@ -111,7 +111,9 @@ void finish_page(int set, int hits, bool next_page, paging mode) {
   }
   print_stream(page_stream, "%s", credit_comment);
   log_step("Copyright");
-  reselect_option_file();
+}
+
+void send_page() {
   serve_page_stream(page_stream);
   page_stream = nullptr;  // the web server's now
   channel_label("WG Scoutex Result", 'R', 0x1F);

@@ -3,7 +3,8 @@
 //
 // The search calls create_page_file once it has passed the keyword and site
 // checks, write_page_header before its first hit, write_hit_line for every
-// hit (page_record and keyword_record hold it), and finish_page at the end.
+// hit (page_record and keyword_record hold it), finish_page at the end, and
+// send_page once it has reselected the option file it selected for these.
 // Template texts come from the module's option file, which the search keeps
 // selected while the page is written; their text variables are expanded at
 // the moment each text is written.
@@ -31,12 +32,15 @@ enum class paging { stored, stateless };
 
 // The rest of the page for `hits` listed hits: footer, next-page link (when
 // next_page; a stored search is saved first) or home link, end text; or the
-// no-hits text alone. Then the credit comment; the file is served from the
-// stream it was written to, and the usage counters advance for a page with
-// hits.
-// REQUIRES: the page file was created and the module's option file selected
-// (finish_page reselects the previous one).
+// no-hits text alone. Then the credit comment. The usage counters advance
+// for a page with hits.
+// REQUIRES: the page file was created and the module's option file selected.
 void finish_page(int set, int hits, bool next_page, paging mode);
+
+// Serves the finished page from the stream it was written to.
+// REQUIRES: finish_page was called, and the module's option file is no
+// longer selected for it (serving selects it for the reply's head).
+void send_page();
 
 // The text through page_buffer: cut to fit, its first "</body>" replaced by
 // the credit footer when that fits. Returns page_buffer.

@@ -51,15 +51,15 @@ bool is_wrapping(char c) {
   }
 }
 
-struct Word {
+struct query_word {
   std::string_view text;
   bool prefix = false;
 };
 
 // A word as typed, without the brackets and quotes around it; a '*' at its
 // end (inside or outside those) marks a prefix.
-Word clean_word(std::string_view text) {
-  Word word;
+query_word clean_word(std::string_view text) {
+  query_word word;
   for (bool changed = true; changed && !text.empty();) {
     changed = false;
     while (!text.empty() && is_wrapping(text.front())) text.remove_prefix(1), changed = true;
@@ -94,7 +94,7 @@ fulltext_term phrase_term(std::string_view text) {
     if (i == text.size()) break;
     std::size_t end = i;
     while (end < text.size() && !is_separator(text[end])) ++end;
-    const Word word = clean_word(text.substr(i, end - i));
+    const query_word word = clean_word(text.substr(i, end - i));
     i = end;
     if (!has_word_byte(word.text)) continue;
     term.words.emplace_back(word.text);
@@ -157,7 +157,7 @@ fulltext_query parse_ranked_query(std::string_view query) {
     } else {
       std::size_t end = i;
       while (end < query.size() && !is_separator(query[end])) ++end;
-      const Word word = clean_word(query.substr(i, end - i));
+      const query_word word = clean_word(query.substr(i, end - i));
       i = end;
       if (has_word_byte(word.text)) {
         term.words.emplace_back(word.text);

@@ -89,6 +89,13 @@ fulltext_result find_hits(const fulltext_query& query, std::uint32_t& offset, st
   return result;
 }
 
+// The hits and the rest of the page, written while the templates' option
+// file is selected.
+void write_result_page(const fulltext_result& result, int set, bool next_page) {
+  const option_file_selection options(module_options);
+  finish_page(set, write_ranked_hits(result, set), next_page, paging::stateless);
+}
+
 }  // namespace
 
 int ranked_search_request(const char* url) {
@@ -120,9 +127,8 @@ int ranked_search_request(const char* url) {
   put_u16(search_state, storedat::page, static_cast<std::uint16_t>(page_number));
 
   if (!create_page_file()) return 0;
-  select_option_file(module_options);
-  const int hits = write_ranked_hits(result, set);
-  finish_page(set, hits, std::uint64_t{offset} + limit < result.total, paging::stateless);
+  write_result_page(result, set, std::uint64_t{offset} + limit < result.total);
+  send_page();
   return 1;
 }
 

@@ -144,7 +144,7 @@ bool serve_graphic(const char* url) {
   const char* name = file_part(request_copy);
   const int length = std::snprintf(file_path, module_path_size, "%s\\%s", graphics_directory, name);
   const bool fits = length >= 0 && static_cast<std::size_t>(length) < module_path_size;
-  FileFind entry;
+  file_find entry;
   if (fits && plain_file_name(name) && find_file(entry, file_path, 0) && serve_file(file_path, entry.size)) return true;
   audit_entry("Graphic Not Found", fits ? file_path : request_copy);
   return false;
@@ -152,7 +152,7 @@ bool serve_graphic(const char* url) {
 
 bool serve_start_page() {
   if (!start_page_path()) return false;
-  FileFind entry;
+  file_find entry;
   if (!find_file(entry, file_path, dos_attribute_archive) || entry.size >= page_buffer_size) return false;
   std::FILE* page = open_stream(file_path, "rb");
   if (page == nullptr) return false;

@@ -79,7 +79,7 @@ void start_search_state(int set) {
 // holds no such number.
 bool restore_stored_search(long number) {
   if (number > static_cast<long>(UINT32_MAX)) return false;
-  select_keyed_file(search_state_file);
+  const keyed_file_selection stored(search_state_file);
   put_u32(search_state, storedat::search_number, static_cast<std::uint32_t>(number));
   const bool found = qeqbtv(search_state, storedat::key_search);
   if (found) {
@@ -87,7 +87,6 @@ bool restore_stored_search(long number) {
   } else {
     put_u32(search_state, storedat::search_number, 0);
   }
-  reselect_keyed_file();
   return found;
 }
 
@@ -102,9 +101,8 @@ void log_new_search() {
 // twice.
 void reply_with(int option, const char* url) {
   escape_html(url, escaped_url, sizeof escaped_url);
-  select_option_file(module_options);
+  const option_file_selection options(module_options);
   reply_option_text(option, {escaped_url, escaped_url});
-  reselect_option_file();
 }
 
 bool keyword_acceptable() {
@@ -158,7 +156,7 @@ void list_hit(walk_state& walk) {
 // The page of the keyword record just read, when it is a hit of this phase.
 void examine_entry(walk_state& walk, phase rule) {
   const std::uint32_t page_number = get_u32(keyword_record, keydat::page_number);
-  select_keyed_file(page_file);
+  const keyed_file_selection pages(page_file);
   if (!already_shown(page_number, walk.hits) && qeqbtv(keyword_record, pagedat::key_page)) {
     read_at_position(page_record, record_position(), pagedat::key_page);
     if (keyword_matches(rule) && in_given_site(walk)) {
@@ -169,7 +167,6 @@ void examine_entry(walk_state& walk, phase rule) {
       }
     }
   }
-  reselect_keyed_file();
 }
 
 // One phase over KeyDat, which is current. False when a continuation finds
@@ -225,14 +222,32 @@ bool walk_phases(walk_state& walk) {
   return !(walk.continuation && !walk.restored);
 }
 
+// The walk and the rest of the page, written while the templates' option
+// file is selected.
+void write_result_page(walk_state& walk) {
+  const option_file_selection options(module_options);
+  walk.max_hits = max_hits[walk.set];
+  if (!walk_phases(walk)) {
+    // The index was rebuilt under the stored search: it starts again from
+    // its first page. Nothing has been listed yet: the restore is the first
+    // step of a continuation.
+    walk.continuation = false;
+    walk.restored = false;
+    walk.look_ahead = false;
+    put_u16(search_state, storedat::page, 1);
+    put_u16(search_state, storedat::phase, 0);
+    walk_phases(walk);
+  }
+  finish_page(walk.set, walk.hits, walk.hits >= walk.max_hits && walk.look_ahead, paging::stored);
+}
+
 }  // namespace
 
 bool read_domain_record(const char* site) {
-  select_keyed_file(domain_file);
+  const keyed_file_selection domains(domain_file);
   put_text(domain_record, domaindat::site_url, domaindat::site_url_width, site);
   const bool found = qeqbtv(domain_record, domaindat::key_site);
   if (found) read_at_position(domain_record, record_position(), domaindat::key_site);
-  reselect_keyed_file();
   return found;
 }
 
@@ -284,26 +299,10 @@ int search_request(const char* url) {
     return 1;
   }
 
-  select_keyed_file(keyword_file);
-  if (!create_page_file()) {
-    reselect_keyed_file();
-    return 0;
-  }
-  select_option_file(module_options);
-  walk.max_hits = max_hits[walk.set];
-  if (!walk_phases(walk)) {
-    // The index was rebuilt under the stored search: it starts again from
-    // its first page. Nothing has been listed yet: the restore is the first
-    // step of a continuation.
-    walk.continuation = false;
-    walk.restored = false;
-    walk.look_ahead = false;
-    put_u16(search_state, storedat::page, 1);
-    put_u16(search_state, storedat::phase, 0);
-    walk_phases(walk);
-  }
-  finish_page(walk.set, walk.hits, walk.hits >= walk.max_hits && walk.look_ahead, paging::stored);
-  reselect_keyed_file();
+  const keyed_file_selection keywords(keyword_file);
+  if (!create_page_file()) return 0;
+  write_result_page(walk);
+  send_page();
   return 1;
 }
 

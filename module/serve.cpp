@@ -26,7 +26,7 @@ bool page_file_path(char* path) {
 namespace {
 
 void send_response_head(std::uint32_t size) {
-  select_option_file(module_options);
+  const option_file_selection options(module_options);
   std::string text = expand_text_variables(option_text_variant(31));
   if (ranked.replying) text = with_utf8_charset(text);
   const std::string head = head_text_step(text.c_str(), host_text_word);
@@ -34,7 +34,6 @@ void send_response_head(std::uint32_t size) {
   const std::string date = web_date_text(clock_date(), clock_time());
   append_output(head.c_str(), {length.c_str(), date.c_str()});
   send_output();
-  reselect_option_file();
 }
 
 }  // namespace

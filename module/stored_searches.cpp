@@ -29,7 +29,7 @@ long long days_since_epoch(int year, int month, int day) {
 }
 
 long long seconds_of(std::uint16_t date, std::uint16_t time) {
-  const DosDateTime when = unpack_dos_date_time(date, time);
+  const dos_date_time when = unpack_dos_date_time(date, time);
   return days_since_epoch(when.year, when.month, when.day) * seconds_per_day + when.hour * 3600 + when.minute * 60 +
          when.second;
 }
@@ -37,19 +37,18 @@ long long seconds_of(std::uint16_t date, std::uint16_t time) {
 }  // namespace
 
 void store_search_state() {
-  select_keyed_file(search_state_file);
+  const keyed_file_selection searches(search_state_file);
   insert_record(search_state);
   StoreDat oldest{};
   while (count_records() > stored_search_limit && query_key(oldest.data(), storedat::key_search, key_query::first)) {
     delete_record();
   }
-  reselect_keyed_file();
   uncommitted = true;
 }
 
 void remove_day_old_searches(std::uint16_t date, std::uint16_t time) {
   const long long now = seconds_of(date, time);
-  select_keyed_file(search_state_file);
+  const keyed_file_selection searches(search_state_file);
   StoreDat stored{};
   // Numbers grow with time: the walk stops at the first search young enough.
   if (query_key(stored.data(), storedat::key_search, key_query::first)) {
@@ -61,7 +60,6 @@ void remove_day_old_searches(std::uint16_t date, std::uint16_t time) {
       uncommitted = true;
     } while (query_step());
   }
-  reselect_keyed_file();
 }
 
 void commit_stored_searches() {

@@ -45,7 +45,7 @@ void count_usage_page(const char* search_word) {
 }
 
 void reset_usage_day(std::uint16_t today) {
-  const DosDateTime when = unpack_dos_date_time(today, 0);
+  const dos_date_time when = unpack_dos_date_time(today, 0);
   put_u32(usage_record, usage::use_day, 0);
   if (when.day == 1) {
     put_u32(usage_record, usage::use_month, 0);

@@ -45,14 +45,14 @@ const char* const month_names[12] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
 
 }  // namespace
 
-DosDateTime clock_now() { return local_date_time(std::time(nullptr) + clock_offset()); }
+dos_date_time clock_now() { return local_date_time(std::time(nullptr) + clock_offset()); }
 
 std::uint16_t clock_date() { return pack_dos_date(clock_now()); }
 
 std::uint16_t clock_time() { return pack_dos_time(clock_now()); }
 
 std::string date_text(std::uint16_t date) {
-  DosDateTime when = unpack_dos_date_time(date, 0);
+  dos_date_time when = unpack_dos_date_time(date, 0);
   const char* month = when.month >= 1 && when.month <= 12 ? month_names[when.month - 1] : "???";
   char text[16];
   std::snprintf(text, sizeof text, "%02d-%s-%02d", when.day, month, when.year % 100);
@@ -60,7 +60,7 @@ std::string date_text(std::uint16_t date) {
 }
 
 std::string time_text(std::uint16_t time) {
-  DosDateTime when = unpack_dos_date_time(0, time);
+  dos_date_time when = unpack_dos_date_time(0, time);
   char text[16];
   std::snprintf(text, sizeof text, "%02d:%02d:%02d", when.hour, when.minute, when.second);
   return text;

@@ -19,9 +19,9 @@ const char* const high_glyphs[128] = {
     "≡", "±", "≥", "≤", "⌠", "⌡", "÷", "≈", "°", "∙", "·", "√", "ⁿ", "²", "■", "\u00A0"};
 
 // One-character strings for the printable ASCII range.
-struct AsciiGlyphs {
+struct ascii_glyph_table {
   char text[96][2];
-  AsciiGlyphs() {
+  ascii_glyph_table() {
     for (int i = 0; i < 96; ++i) {
       text[i][0] = static_cast<char>(32 + i);
       text[i][1] = '\0';
@@ -29,7 +29,7 @@ struct AsciiGlyphs {
   }
 };
 
-const AsciiGlyphs ascii_glyphs;
+const ascii_glyph_table ascii_glyphs;
 
 }  // namespace
 

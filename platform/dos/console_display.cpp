@@ -20,14 +20,14 @@
 
 namespace {
 
-enum class Display { not_started, plain, terminal };
+enum class display_kind { not_started, plain, terminal };
 
-Display display = Display::not_started;
+display_kind display = display_kind::not_started;
 std::string* plain_capture = nullptr;
 
-using Clock = std::chrono::steady_clock;
+using steady_clock = std::chrono::steady_clock;
 constexpr auto redraw_interval = std::chrono::milliseconds(50);
-Clock::time_point last_draw;
+steady_clock::time_point last_draw;
 
 // What the terminal shows now, so only differences are sent.
 std::array<std::uint8_t, screen_image_bytes> shown{};
@@ -74,7 +74,7 @@ void append_position(std::string& out, int column, int row) {
 }
 
 void draw() {
-  const ConsoleScreen& screen = console_screen();
+  const console_state& screen = console_screen();
   std::string out;
   if (!shown_valid) out += "\x1b[0m\x1b[H\x1b[2J";
   int next_column = -1;  // where the terminal's cursor stands after the last cell sent
@@ -99,7 +99,7 @@ void draw() {
   append_position(out, screen.column, screen.row);
   out += screen.cursor_shown ? "\x1b[?25h" : "\x1b[?25l";
   write_all(out.data(), out.size());
-  last_draw = Clock::now();
+  last_draw = steady_clock::now();
 }
 
 void restore_keyboard() {
@@ -112,18 +112,18 @@ void restore_keyboard() {
 // A program stopped by fatal_error or a signal: its message or the shell
 // follows below the screen.
 void restore_for_abort() {
-  if (display == Display::terminal) {
+  if (display == display_kind::terminal) {
     draw();
     write_all(terminal_reset, sizeof terminal_reset - 1);
   }
-  if (display != Display::not_started) std::fflush(stdout);
-  display = Display::not_started;
+  if (display != display_kind::not_started) std::fflush(stdout);
+  display = display_kind::not_started;
   restore_keyboard();
 }
 
 void on_stop_signal(int signal_number) {
   // Only async-signal-safe calls here.
-  if (display == Display::terminal) write_all(terminal_reset, sizeof terminal_reset - 1);
+  if (display == display_kind::terminal) write_all(terminal_reset, sizeof terminal_reset - 1);
   if (keyboard_raw) ::tcsetattr(STDIN_FILENO, TCSANOW, &saved_keyboard);
   std::signal(signal_number, SIG_DFL);
   std::raise(signal_number);
@@ -160,7 +160,7 @@ bool terminal_on_stdout() {
 }  // namespace
 
 void display_start_auto() {
-  display = terminal_on_stdout() ? Display::terminal : Display::plain;
+  display = terminal_on_stdout() ? display_kind::terminal : display_kind::plain;
   plain_capture = nullptr;
   shown_valid = false;
   install_exit_hooks();
@@ -168,18 +168,18 @@ void display_start_auto() {
 }
 
 void display_start_plain(std::string* capture) {
-  display = Display::plain;
+  display = display_kind::plain;
   plain_capture = capture;
   install_exit_hooks();
 }
 
 void display_end() {
-  if (display == Display::terminal) {
+  if (display == display_kind::terminal) {
     draw();
     write_all("\x1b[0m", 4);
   }
-  if (display != Display::not_started) std::fflush(stdout);
-  display = Display::not_started;
+  if (display != display_kind::not_started) std::fflush(stdout);
+  display = display_kind::not_started;
   plain_capture = nullptr;
   restore_keyboard();
   set_fatal_cleanup(nullptr);
@@ -188,17 +188,17 @@ void display_end() {
 bool display_is_colour_terminal() { return terminal_on_stdout(); }
 
 void display_changed() {
-  if (display != Display::terminal) return;
-  if (Clock::now() - last_draw >= redraw_interval) draw();
+  if (display != display_kind::terminal) return;
+  if (steady_clock::now() - last_draw >= redraw_interval) draw();
 }
 
 void display_now() {
-  if (display == Display::terminal) draw();
+  if (display == display_kind::terminal) draw();
   else std::fflush(stdout);
 }
 
 void display_plain(std::string_view bytes) {
-  if (display == Display::terminal) return;
+  if (display == display_kind::terminal) return;
   if (plain_capture != nullptr) {
     plain_capture->append(bytes);
   } else {

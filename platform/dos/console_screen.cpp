@@ -11,7 +11,7 @@
 
 namespace {
 
-ConsoleScreen state;
+console_state state;
 bool started = false;
 
 constexpr std::uint8_t blank = ' ';
@@ -190,10 +190,10 @@ bool ansi_byte(std::uint8_t c) {
 
 }  // namespace
 
-ConsoleScreen& console_screen() { return state; }
+console_state& console_screen() { return state; }
 
 void reset_console_screen(bool colour) {
-  state = ConsoleScreen{};
+  state = console_state{};
   state.colour = colour;
   fill_screen(0x07);
 }

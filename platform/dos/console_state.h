@@ -10,7 +10,7 @@
 
 #include "host/console.h"
 
-struct ConsoleScreen {
+struct console_state {
   std::array<std::uint8_t, screen_image_bytes> cells{};
   int column = 0;
   int row = 0;
@@ -26,7 +26,7 @@ struct ConsoleScreen {
   std::string ansi_parameters;
 };
 
-ConsoleScreen& console_screen();
+console_state& console_screen();
 
 // Blanks the cells (blank, 0x07) and puts every mode back as at start.
 void reset_console_screen(bool colour);

@@ -8,3 +8,4 @@ add_library(dos STATIC
   ${CMAKE_CURRENT_LIST_DIR}/paths.cpp
   ${CMAKE_CURRENT_LIST_DIR}/real_paths.cpp)
 qs_sees(dos platform)
+target_link_libraries(dos PRIVATE host_text)

@@ -8,22 +8,22 @@ constexpr int last_year = 2107;
 
 }  // namespace
 
-std::uint16_t pack_dos_date(const DosDateTime& when) {
+std::uint16_t pack_dos_date(const dos_date_time& when) {
   if (when.year < first_year) return (0 << 9) | (1 << 5) | 1;
   if (when.year > last_year) return ((last_year - first_year) << 9) | (12 << 5) | 31;
   return static_cast<std::uint16_t>(((when.year - first_year) << 9) | ((when.month & 0x0F) << 5) |
                                     (when.day & 0x1F));
 }
 
-std::uint16_t pack_dos_time(const DosDateTime& when) {
+std::uint16_t pack_dos_time(const dos_date_time& when) {
   if (when.year < first_year) return 0;
   if (when.year > last_year) return (23 << 11) | (59 << 5) | 29;
   return static_cast<std::uint16_t>(((when.hour & 0x1F) << 11) | ((when.minute & 0x3F) << 5) |
                                     ((when.second / 2) & 0x1F));
 }
 
-DosDateTime unpack_dos_date_time(std::uint16_t date, std::uint16_t time) {
-  DosDateTime when;
+dos_date_time unpack_dos_date_time(std::uint16_t date, std::uint16_t time) {
+  dos_date_time when;
   when.year = first_year + (date >> 9);
   when.month = (date >> 5) & 0x0F;
   when.day = date & 0x1F;
@@ -33,10 +33,10 @@ DosDateTime unpack_dos_date_time(std::uint16_t date, std::uint16_t time) {
   return when;
 }
 
-DosDateTime local_date_time(std::time_t when) {
+dos_date_time local_date_time(std::time_t when) {
   std::tm fields{};
   localtime_r(&when, &fields);
-  DosDateTime result;
+  dos_date_time result;
   result.year = fields.tm_year + 1900;
   result.month = fields.tm_mon + 1;
   result.day = fields.tm_mday;

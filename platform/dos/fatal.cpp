@@ -30,7 +30,7 @@ void set_fatal_report(void (*report)(const char* message)) { fatal_report = repo
   std::fputs(text, stderr);
   std::fputc('\n', stderr);
   std::fflush(stderr);
-  DosDateTime now = clock_now();
+  dos_date_time now = clock_now();
   std::string stamp = date_text(pack_dos_date(now)) + " " + time_text(pack_dos_time(now));
   // By DOS name, so an existing catastro.txt of any case is the one appended.
   if (std::FILE* log = open_stream("CATASTRO.TXT", "ab")) {

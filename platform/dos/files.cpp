@@ -16,13 +16,13 @@ namespace {
 
 constexpr char ctrl_z = 26;
 
-struct TextStream {
+struct text_stream {
   std::FILE* file;
   bool ended;  // a Ctrl-Z was met: nothing after it is ever read
 };
 
 ssize_t read_text(void* cookie, char* buffer, std::size_t size) {
-  auto* text = static_cast<TextStream*>(cookie);
+  auto* text = static_cast<text_stream*>(cookie);
   // Loop so that a chunk made only of carriage returns is not taken for the end.
   while (!text->ended) {
     std::size_t got = std::fread(buffer, 1, size, text->file);
@@ -41,7 +41,7 @@ ssize_t read_text(void* cookie, char* buffer, std::size_t size) {
 }
 
 ssize_t write_text(void* cookie, const char* buffer, std::size_t size) {
-  auto* text = static_cast<TextStream*>(cookie);
+  auto* text = static_cast<text_stream*>(cookie);
   std::size_t start = 0;
   for (std::size_t i = 0; i < size; ++i) {
     if (buffer[i] != '\n') continue;
@@ -55,22 +55,22 @@ ssize_t write_text(void* cookie, const char* buffer, std::size_t size) {
 }
 
 int close_text(void* cookie) {
-  auto* text = static_cast<TextStream*>(cookie);
+  auto* text = static_cast<text_stream*>(cookie);
   int result = std::fclose(text->file);
   delete text;
   return result;
 }
 
-struct Mode {
+struct open_mode {
   std::string host;  // binary fopen mode
   bool text = false;
 };
 
 // Accepts r, w or a, then "+", "b" and "t" in any order, each at most once.
-std::optional<Mode> parse_mode(const char* mode) {
+std::optional<open_mode> parse_mode(const char* mode) {
   if (mode == nullptr || mode[0] == '\0' || std::strchr("rwa", mode[0]) == nullptr)
     return std::nullopt;
-  Mode parsed;
+  open_mode parsed;
   bool plus = false, binary = false;
   for (const char* c = mode + 1; *c != '\0'; ++c) {
     bool& seen = *c == '+' ? plus : *c == 'b' ? binary : parsed.text;
@@ -101,7 +101,7 @@ bool delete_file(const char* path) {
 }
 
 bool file_exists(const char* path) {
-  std::optional<ResolvedPath> resolved = path != nullptr ? resolve_dos_path(path) : std::nullopt;
+  std::optional<resolved_path> resolved = path != nullptr ? resolve_dos_path(path) : std::nullopt;
   if (!resolved || resolved->kind == entry_kind::missing) return false;
   // The sweep asks this for every page: a kind resolution already learnt
   // spares a second look.
@@ -111,7 +111,7 @@ bool file_exists(const char* path) {
 }
 
 std::FILE* open_stream(const char* path, const char* mode) {
-  std::optional<Mode> parsed = parse_mode(mode);
+  std::optional<open_mode> parsed = parse_mode(mode);
   if (!parsed) {
     errno = EINVAL;
     return nullptr;
@@ -130,7 +130,7 @@ std::FILE* open_stream(const char* path, const char* mode) {
     file = std::fopen(host->c_str(), parsed->host.c_str());
   }
   if (file == nullptr || !parsed->text) return file;
-  auto* text = new TextStream{file, false};
+  auto* text = new text_stream{file, false};
   cookie_io_functions_t calls{read_text, write_text, nullptr, close_text};
   const char* text_mode = mode[0] == 'r' ? "r" : mode[0] == 'w' ? "w" : "a";
   std::FILE* stream = fopencookie(text, text_mode, calls);

@@ -9,6 +9,7 @@
 
 #include "host/dos_date.h"
 #include "host/dos_find.h"
+#include "host/text.h"
 #include "platform/dos/resolve.h"
 
 namespace {
@@ -46,8 +47,8 @@ bool name_matches(const std::string& pattern, const std::string& name) {
 // an ordinary file nor (when wanted) a directory. Asked relative to the open
 // directory: the walk describes every file of a tree, and a whole path would
 // be looked up again component by component for each.
-bool describe(DIR* listing, const char* host_name, std::string dos_name, bool want_directories,
-              bool link, DosDirEntry& entry) {
+bool describe(DIR* listing, const char* host_name, std::string dos_name, bool want_directories, bool link,
+              dos_dir_entry& entry) {
   struct stat info;
   if (fstatat(dirfd(listing), host_name, &info, 0) != 0) return false;
   bool directory = S_ISDIR(info.st_mode);
@@ -59,7 +60,7 @@ bool describe(DIR* listing, const char* host_name, std::string dos_name, bool wa
   entry.size = directory ? 0
                : info.st_size > 0xFFFFFFFF ? 0xFFFFFFFFu
                                            : static_cast<std::uint32_t>(info.st_size);
-  DosDateTime changed = local_date_time(info.st_mtime);
+  dos_date_time changed = local_date_time(info.st_mtime);
   entry.date = pack_dos_date(changed);
   entry.time = pack_dos_time(changed);
   return true;
@@ -82,19 +83,19 @@ bool is_link(DIR* listing, const dirent& item) {
   return fstatat(dirfd(listing), item.d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode);
 }
 
-void clear_entry(FileFind& block) { static_cast<DosDirEntry&>(block) = DosDirEntry{}; }
+void clear_entry(file_find& block) { static_cast<dos_dir_entry&>(block) = dos_dir_entry{}; }
 
 }  // namespace
 
-bool find_file(FileFind& block, const char* path, int mask) {
+bool find_file(file_find& block, const char* path, int mask) {
   clear_entry(block);
   block.pending.clear();
   block.next = 0;
   if (path == nullptr) return false;
   auto [directory, pattern_text] = split_search_path(path);
-  std::string pattern = upper_ascii_text(pattern_text);
+  std::string pattern = upper_text(pattern_text);
   if (pattern.empty()) return false;
-  std::optional<ResolvedPath> resolved = resolve_dos_path(directory);
+  std::optional<resolved_path> resolved = resolve_dos_path(directory);
   if (!resolved) return false;
   bool want_directories = (mask & dos_attribute_directory) != 0;
 
@@ -102,13 +103,13 @@ bool find_file(FileFind& block, const char* path, int mask) {
   if (listing == nullptr) return false;
   // Sorted by DOS name, then by host name so that names differing only in
   // case keep one stable order.
-  std::vector<std::pair<DosDirEntry, std::string>> found;
+  std::vector<std::pair<dos_dir_entry, std::string>> found;
   while (dirent* item = readdir(listing)) {
     std::string host_name = item->d_name;
     if (host_name.empty() || host_name[0] == '.') continue;
-    std::string dos_name = upper_ascii_text(host_name);
+    std::string dos_name = upper_text(host_name);
     if (!name_matches(pattern, dos_name)) continue;
-    DosDirEntry entry;
+    dos_dir_entry entry;
     if (describe(listing, host_name.c_str(), std::move(dos_name), want_directories,
                  is_link(listing, *item), entry))
       found.emplace_back(std::move(entry), std::move(host_name));
@@ -119,7 +120,7 @@ bool find_file(FileFind& block, const char* path, int mask) {
 
   if (want_directories && resolved->path != resolved->root) {
     for (const char* dots : {".", ".."}) {
-      DosDirEntry entry;
+      dos_dir_entry entry;
       if (name_matches(pattern, dots) && describe(listing, dots, dots, true, false, entry))
         block.pending.push_back(std::move(entry));
     }
@@ -129,11 +130,11 @@ bool find_file(FileFind& block, const char* path, int mask) {
   return find_next(block);
 }
 
-bool find_next(FileFind& block) {
+bool find_next(file_find& block) {
   if (block.next >= block.pending.size()) {
     clear_entry(block);
     return false;
   }
-  static_cast<DosDirEntry&>(block) = block.pending[block.next++];
+  static_cast<dos_dir_entry&>(block) = block.pending[block.next++];
   return true;
 }

@@ -12,16 +12,15 @@
 #include <vector>
 
 #include "host/dos_path.h"
+#include "host/text.h"
 #include "platform/dos/resolve.h"
 
 namespace {
 
-struct Drive {
+struct dos_drive {
   char letter;
   std::string root;  // absolute, no trailing slash except "/" itself
 };
-
-char upper_ascii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 bool is_separator(char c) { return c == '\\' || c == '/'; }
 
@@ -34,8 +33,8 @@ std::string clean_root(std::string dir) {
   return dir;
 }
 
-std::vector<Drive> read_drive_table(const char* list) {
-  std::vector<Drive> drives;
+std::vector<dos_drive> read_drive_table(const char* list) {
+  std::vector<dos_drive> drives;
   bool has_c = false;
   if (list != nullptr) {
     std::string_view rest = list;
@@ -44,7 +43,7 @@ std::vector<Drive> read_drive_table(const char* list) {
       std::string_view entry = rest.substr(0, end);
       rest = end == std::string_view::npos ? std::string_view{} : rest.substr(end + 1);
       if (entry.size() < 3 || entry[1] != '=' || entry[2] != '/') continue;
-      char letter = upper_ascii(entry[0]);
+      char letter = upper_char(entry[0]);
       if (letter < 'A' || letter > 'Z') continue;
       drives.push_back({letter, clean_root(std::string(entry.substr(2)))});
       has_c = has_c || letter == 'C';
@@ -57,22 +56,22 @@ std::vector<Drive> read_drive_table(const char* list) {
 // The table for the current DOS_DRIVES, parsed (and its roots resolved)
 // only when the variable's text changes. A table once handed out is never
 // changed, so callers share it without copying.
-std::shared_ptr<const std::vector<Drive>> drive_table() {
+std::shared_ptr<const std::vector<dos_drive>> drive_table() {
   static std::mutex lock;
   static std::optional<std::string> parsed_text;
-  static std::shared_ptr<const std::vector<Drive>> parsed;
+  static std::shared_ptr<const std::vector<dos_drive>> parsed;
   const char* list = std::getenv("DOS_DRIVES");
   std::lock_guard<std::mutex> hold(lock);
   bool same = parsed && (list ? parsed_text && *parsed_text == list : !parsed_text);
   if (!same) {
-    parsed = std::make_shared<const std::vector<Drive>>(read_drive_table(list));
+    parsed = std::make_shared<const std::vector<dos_drive>>(read_drive_table(list));
     parsed_text = list ? std::optional<std::string>(list) : std::nullopt;
   }
   return parsed;
 }
 
-const Drive* find_drive(const std::vector<Drive>& drives, char letter) {
-  for (const Drive& drive : drives)
+const dos_drive* find_drive(const std::vector<dos_drive>& drives, char letter) {
+  for (const dos_drive& drive : drives)
     if (drive.letter == letter) return &drive;
   return nullptr;
 }
@@ -90,9 +89,9 @@ std::string working_directory() {
 }
 
 // The drive with the deepest root holding an absolute host path.
-const Drive* drive_holding(const std::vector<Drive>& drives, const std::string& cwd) {
-  const Drive* best = nullptr;
-  for (const Drive& drive : drives)
+const dos_drive* drive_holding(const std::vector<dos_drive>& drives, const std::string& cwd) {
+  const dos_drive* best = nullptr;
+  for (const dos_drive& drive : drives)
     if (contains(drive.root, cwd) && (best == nullptr || drive.root.size() > best->root.size()))
       best = &drive;
   return best;
@@ -105,7 +104,7 @@ std::string join(const std::string& dir, const std::string& name) {
 // Names of one directory, kept between lookups: a page tree is named in
 // upper case while its files are mostly lower case, and listing a large
 // directory for every file in it would make a walk quadratic.
-struct Listing {
+struct cached_listing {
   struct timespec changed;  // the directory's change time when it was read
   ino_t inode;
   std::time_t read_at;
@@ -114,7 +113,7 @@ struct Listing {
 };
 
 std::mutex listings_lock;
-std::unordered_map<std::string, Listing> listings;
+std::unordered_map<std::string, cached_listing> listings;
 constexpr std::size_t max_listings = 1024;
 
 // A listing of a directory whose change time has not moved is complete when
@@ -141,18 +140,18 @@ entry_kind kind_of_entry(unsigned char type) {
 }
 
 // A name found on disk and what is known of its kind.
-struct Found {
+struct found_entry {
   std::string name;
   entry_kind kind;
 };
 
-std::optional<Found> exists_in(const std::string& dir, const std::string& name) {
+std::optional<found_entry> exists_in(const std::string& dir, const std::string& name) {
   struct stat info;
   if (lstat(join(dir, name).c_str(), &info) != 0) return std::nullopt;
-  return Found{name, S_ISLNK(info.st_mode) ? entry_kind::unknown : kind_of_mode(info.st_mode)};
+  return found_entry{name, S_ISLNK(info.st_mode) ? entry_kind::unknown : kind_of_mode(info.st_mode)};
 }
 
-bool read_listing(const std::string& dir, const struct stat& dir_info, Listing& listing) {
+bool read_listing(const std::string& dir, const struct stat& dir_info, cached_listing& listing) {
   DIR* handle = opendir(dir.c_str());
   if (handle == nullptr) return false;
   listing.changed = dir_info.st_mtim;
@@ -162,7 +161,7 @@ bool read_listing(const std::string& dir, const struct stat& dir_info, Listing& 
   listing.by_upper.clear();
   while (dirent* entry = readdir(handle)) {
     std::string name = entry->d_name;
-    auto [slot, added] = listing.by_upper.try_emplace(upper_ascii_text(name), name);
+    auto [slot, added] = listing.by_upper.try_emplace(upper_text(name), name);
     if (!added && name < slot->second) slot->second = name;
     listing.names.emplace(std::move(name), kind_of_entry(entry->d_type));
   }
@@ -170,18 +169,18 @@ bool read_listing(const std::string& dir, const struct stat& dir_info, Listing& 
   return true;
 }
 
-std::optional<Found> look_up(const Listing& listing, const std::string& name) {
+std::optional<found_entry> look_up(const cached_listing& listing, const std::string& name) {
   auto exact = listing.names.find(name);
-  if (exact != listing.names.end()) return Found{name, exact->second};
-  auto match = listing.by_upper.find(upper_ascii_text(name));
+  if (exact != listing.names.end()) return found_entry{name, exact->second};
+  auto match = listing.by_upper.find(upper_text(name));
   if (match == listing.by_upper.end()) return std::nullopt;
-  return Found{match->second, listing.names.at(match->second)};
+  return found_entry{match->second, listing.names.at(match->second)};
 }
 
 // The name on disk for `name` inside `dir`: exact, else the first
 // case-blind match in byte order, else none. A listing that may miss a
 // recent change is trusted only for a match that still exists.
-std::optional<Found> name_on_disk(const std::string& dir, const std::string& name) {
+std::optional<found_entry> name_on_disk(const std::string& dir, const std::string& name) {
   struct stat dir_info;
   if (stat(dir.c_str(), &dir_info) != 0 || !S_ISDIR(dir_info.st_mode)) return std::nullopt;
   std::lock_guard<std::mutex> hold(listings_lock);
@@ -191,15 +190,15 @@ std::optional<Found> name_on_disk(const std::string& dir, const std::string& nam
                  kept->second.changed.tv_nsec == dir_info.st_mtim.tv_nsec;
   if (current && kept->second.read_at - dir_info.st_mtim.tv_sec >= settled_seconds)
     return look_up(kept->second, name);
-  if (std::optional<Found> exact = exists_in(dir, name)) return exact;
+  if (std::optional<found_entry> exact = exists_in(dir, name)) return exact;
   if (current) {
-    std::optional<Found> match = look_up(kept->second, name);
+    std::optional<found_entry> match = look_up(kept->second, name);
     if (match)
-      if (std::optional<Found> still = exists_in(dir, match->name)) return still;
+      if (std::optional<found_entry> still = exists_in(dir, match->name)) return still;
   }
   if (kept == listings.end()) {
     if (listings.size() >= max_listings) listings.clear();
-    kept = listings.emplace(dir, Listing{}).first;
+    kept = listings.emplace(dir, cached_listing{}).first;
   }
   if (!read_listing(dir, dir_info, kept->second)) {
     listings.erase(kept);
@@ -223,31 +222,25 @@ std::vector<std::string> components(std::string_view text) {
 
 }  // namespace
 
-std::string upper_ascii_text(std::string_view text) {
-  std::string result(text);
-  for (char& c : result) c = upper_ascii(c);
-  return result;
-}
-
-std::optional<ResolvedPath> resolve_dos_path(std::string_view dos_path) {
+std::optional<resolved_path> resolve_dos_path(std::string_view dos_path) {
   if (dos_path.empty()) return std::nullopt;
-  std::shared_ptr<const std::vector<Drive>> table = drive_table();
-  const std::vector<Drive>& drives = *table;
+  std::shared_ptr<const std::vector<dos_drive>> table = drive_table();
+  const std::vector<dos_drive>& drives = *table;
 
-  const Drive* named = nullptr;
+  const dos_drive* named = nullptr;
   if (dos_path.size() >= 2 && dos_path[1] == ':') {
-    named = find_drive(drives, upper_ascii(dos_path[0]));
+    named = find_drive(drives, upper_char(dos_path[0]));
     if (named == nullptr) return std::nullopt;
     dos_path.remove_prefix(2);
   }
 
-  ResolvedPath result;
+  resolved_path result;
   // Components already resolved below the root; ".." pops them, never more.
   std::vector<std::string> below;
   bool from_root = !dos_path.empty() && is_separator(dos_path[0]);
   // "X:\..." starts at the drive's root: the working directory is not asked.
   std::string cwd = named != nullptr && from_root ? std::string() : working_directory();
-  const Drive* current = named != nullptr && from_root ? nullptr : drive_holding(drives, cwd);
+  const dos_drive* current = named != nullptr && from_root ? nullptr : drive_holding(drives, cwd);
   if (named != nullptr && (from_root || named != current)) {
     // "X:\..." and "X:..." on another drive both start at its root.
     result.root = named->root;
@@ -276,7 +269,7 @@ std::optional<ResolvedPath> resolve_dos_path(std::string_view dos_path) {
     }
     result.kind = entry_kind::missing;
     if (exists) {
-      std::optional<Found> found = name_on_disk(dir, part);
+      std::optional<found_entry> found = name_on_disk(dir, part);
       if (found) {
         part = found->name;
         result.kind = found->kind;
@@ -295,14 +288,14 @@ std::optional<std::string> literal_host_path(std::string_view dos_path) {
   std::string path;
   if (dos_path.size() >= 2 && dos_path[1] == ':') {
     if (dos_path.size() < 3 || !is_separator(dos_path[2])) return std::nullopt;
-    std::shared_ptr<const std::vector<Drive>> table = drive_table();
-    const Drive* named = find_drive(*table, upper_ascii(dos_path[0]));
+    std::shared_ptr<const std::vector<dos_drive>> table = drive_table();
+    const dos_drive* named = find_drive(*table, upper_char(dos_path[0]));
     if (named == nullptr) return std::nullopt;
     path = named->root;
     dos_path.remove_prefix(2);
   } else if (!dos_path.empty() && is_separator(dos_path[0])) {
-    std::shared_ptr<const std::vector<Drive>> table = drive_table();
-    const Drive* current = drive_holding(*table, working_directory());
+    std::shared_ptr<const std::vector<dos_drive>> table = drive_table();
+    const dos_drive* current = drive_holding(*table, working_directory());
     path = current != nullptr ? current->root : find_drive(*table, 'C')->root;
   }
   const std::vector<std::string> parts = components(dos_path);
@@ -315,7 +308,7 @@ std::optional<std::string> literal_host_path(std::string_view dos_path) {
 }
 
 std::optional<std::string> host_path(std::string_view dos_path) {
-  std::optional<ResolvedPath> resolved = resolve_dos_path(dos_path);
+  std::optional<resolved_path> resolved = resolve_dos_path(dos_path);
   if (!resolved) return std::nullopt;
   return resolved->path;
 }
@@ -323,8 +316,8 @@ std::optional<std::string> host_path(std::string_view dos_path) {
 std::optional<std::string> dos_form_of_host_path(std::string_view host_path) {
   if (host_path.empty() || host_path.front() != '/') return std::nullopt;
   const std::string path(host_path);
-  std::shared_ptr<const std::vector<Drive>> drives = drive_table();
-  const Drive* holder = drive_holding(*drives, path);
+  std::shared_ptr<const std::vector<dos_drive>> drives = drive_table();
+  const dos_drive* holder = drive_holding(*drives, path);
   if (holder == nullptr) return std::nullopt;
   std::string rest = holder->root == "/" ? path : path.substr(holder->root.size());
   for (char& c : rest) {
@@ -335,7 +328,7 @@ std::optional<std::string> dos_form_of_host_path(std::string_view host_path) {
 }
 
 char current_drive() {
-  std::shared_ptr<const std::vector<Drive>> drives = drive_table();
-  const Drive* current = drive_holding(*drives, working_directory());
+  std::shared_ptr<const std::vector<dos_drive>> drives = drive_table();
+  const dos_drive* current = drive_holding(*drives, working_directory());
   return current != nullptr ? current->letter : 'C';
 }

@@ -11,7 +11,7 @@
 namespace {
 
 std::optional<std::string> real_host_path(std::string_view dos_path) {
-  std::optional<ResolvedPath> resolved = resolve_dos_path(dos_path);
+  std::optional<resolved_path> resolved = resolve_dos_path(dos_path);
   if (!resolved) return std::nullopt;
   char real[PATH_MAX];
   if (realpath(resolved->path.c_str(), real) == nullptr) return std::nullopt;
@@ -20,11 +20,11 @@ std::optional<std::string> real_host_path(std::string_view dos_path) {
 
 }  // namespace
 
-std::optional<FileIdentity> file_identity(std::string_view dos_path) {
-  std::optional<ResolvedPath> resolved = resolve_dos_path(dos_path);
+std::optional<file_id> file_identity(std::string_view dos_path) {
+  std::optional<resolved_path> resolved = resolve_dos_path(dos_path);
   struct stat info;
   if (!resolved || stat(resolved->path.c_str(), &info) != 0) return std::nullopt;
-  return FileIdentity{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+  return file_id{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
 }
 
 bool real_path_within(std::string_view dos_path, std::string_view dos_root) {

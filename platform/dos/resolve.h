@@ -11,13 +11,13 @@
 // directory listing known to be current, or from the exact name's status.
 enum class entry_kind { unknown, missing, regular, other };
 
-struct ResolvedPath {
+struct resolved_path {
   std::string root;  // host directory of the drive (or floor of a relative path)
   std::string path;  // host path, equal to root for the root itself
   entry_kind kind = entry_kind::unknown;
 };
 
-std::optional<ResolvedPath> resolve_dos_path(std::string_view dos_path);
+std::optional<resolved_path> resolve_dos_path(std::string_view dos_path);
 
 // The host path of a DOS path with every component taken exactly as given,
 // from the root resolution starts at (a relative path stays relative, so the
@@ -28,6 +28,3 @@ std::optional<ResolvedPath> resolve_dos_path(std::string_view dos_path);
 // or "..", which resolution applies by its own rule (never above the root,
 // never through a link).
 std::optional<std::string> literal_host_path(std::string_view dos_path);
-
-// The text with ASCII letters upper-cased, as DOS shows and compares names.
-std::string upper_ascii_text(std::string_view text);

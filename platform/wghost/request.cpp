@@ -24,23 +24,13 @@ long long remaining_bytes(std::FILE* stream) {
   return info.st_size > at ? info.st_size - at : 0;
 }
 
-std::string_view trimmed(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r')) text.remove_suffix(1);
-  return text;
-}
-
-bool same_word(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (upper_char(a[i]) != upper_char(b[i])) return false;
-  }
-  return true;
-}
+// A head field's name or value without the blanks around it (and a line's
+// carriage return at its end).
+std::string_view field_part(std::string_view text) { return trimmed_end(trimmed(text, " \t"), " \t\r"); }
 
 bool has_word(std::string_view text, std::string_view word) {
   for (std::size_t at = 0; at + word.size() <= text.size(); ++at) {
-    if (same_word(text.substr(at, word.size()), word)) return true;
+    if (same_text(text.substr(at, word.size()), word)) return true;
   }
   return false;
 }
@@ -64,9 +54,9 @@ head_framing framing_of(std::string_view head) {
     const std::string_view line = head.substr(start, at == std::string_view::npos ? std::string_view::npos : at - start);
     const auto colon = line.find(':');
     if (colon == std::string_view::npos) continue;
-    const std::string_view name = trimmed(line.substr(0, colon));
-    const std::string_view value = trimmed(line.substr(colon + 1));
-    if (same_word(name, "Content-Length")) {
+    const std::string_view name = field_part(line.substr(0, colon));
+    const std::string_view value = field_part(line.substr(colon + 1));
+    if (same_text(name, "Content-Length")) {
       long long stated = value.empty() ? -1 : 0;
       for (char c : value) {
         if (c < '0' || c > '9' || stated > (1LL << 40)) {
@@ -76,7 +66,7 @@ head_framing framing_of(std::string_view head) {
         stated = stated * 10 + (c - '0');
       }
       framing.stated_length = stated;
-    } else if (same_word(name, "Connection")) {
+    } else if (same_text(name, "Connection")) {
       framing.connection_field = true;
       framing.says_close = framing.says_close || has_word(value, "close");
       framing.says_keep_alive = framing.says_keep_alive || has_word(value, "keep-alive");

@@ -19,19 +19,13 @@ std::unordered_map<std::string, text_variable_routine>& registry() {
   return variables;
 }
 
-std::string folded(const char* name, std::size_t length) {
-  std::string key(name, length);
-  for (char& c : key) c = upper_char(c);
-  return key;
-}
-
 }  // namespace
 
 void add_text_variable(const char* name, text_variable_routine routine) {
   if (name == nullptr || routine == nullptr) return;
   const std::size_t length = std::strlen(name);
   if (length == 0 || length > longest_name) return;
-  registry()[folded(name, length)] = routine;
+  registry()[upper_text({name, length})] = routine;
 }
 
 std::size_t put_text_reference(const char* text, std::string& out) {
@@ -39,7 +33,7 @@ std::size_t put_text_reference(const char* text, std::string& out) {
   const char* name = text + 3;
   const char* end = std::strchr(name, text_reference_mark);
   if (end == nullptr || end == name || static_cast<std::size_t>(end - name) > longest_name) return 0;
-  const auto found = registry().find(folded(name, static_cast<std::size_t>(end - name)));
+  const auto found = registry().find(upper_text({name, static_cast<std::size_t>(end - name)}));
   if (found == registry().end()) return 0;
   const char* value = found->second();
   if (value != nullptr) out += value;

@@ -24,7 +24,7 @@ std::string http_date(std::uint16_t date, std::uint16_t time) {
   static constexpr const char* days[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
   static constexpr const char* months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                            "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-  const DosDateTime local = unpack_dos_date_time(date, time);
+  const dos_date_time local = unpack_dos_date_time(date, time);
   std::tm broken{};
   broken.tm_year = local.year - 1900;
   broken.tm_mon = local.month - 1;
@@ -76,11 +76,7 @@ int url_matches(const char* url, const char* page) {
   path = path.substr(0, path.find('?'));
   const std::string_view want = page_name(page);
   path = page_name(path);
-  if (path.empty() || path.size() != want.size()) return 0;
-  for (std::size_t i = 0; i < path.size(); ++i) {
-    if (upper_char(path[i]) != upper_char(want[i])) return 0;
-  }
-  return 1;
+  return !path.empty() && same_text(path, want) ? 1 : 0;
 }
 
 const char* file_part(const char* path) {

@@ -23,7 +23,7 @@ TEST_F(ConsoleTest, UsageLineColoursAndClear) {
 }
 
 TEST_F(ConsoleTest, ColourNumbers) {
-  struct Case {
+  struct test_case {
     const char* sequence;
     std::uint8_t attribute;
   } cases[] = {
@@ -31,7 +31,7 @@ TEST_F(ConsoleTest, ColourNumbers) {
       {"\x1b[33;44m", 0x16},   {"\x1b[1;37;41m", 0x4F}, {"\x1b[m", 0x07},  {"\x1b[1;30;47m", 0x78},
       {"\x1b[45;0;32m", 0x02}, {"\x1b[5;35m", 0x85},
   };
-  for (const Case& c : cases) {
+  for (const test_case& c : cases) {
     console_print("\x1b[0m");
     console_print(c.sequence);
     EXPECT_EQ(current_attribute(), c.attribute) << c.sequence + 1;

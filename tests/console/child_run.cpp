@@ -45,9 +45,8 @@ void read_available(int fd, std::string& out, int timeout_ms) {
 
 }  // namespace
 
-ChildResult run_child_on_pipes(const std::string& scene, const std::string& input,
-                               const ChildFiles& files) {
-  ChildResult result;
+child_result run_child_on_pipes(const std::string& scene, const std::string& input, const child_files& files) {
+  child_result result;
   // The child's own empty working directory, removed after it.
   const TempDir directory("console_", TempDir::current::leave);
   for (const auto& [name, bytes] : files) directory.write(name, bytes);
@@ -79,9 +78,9 @@ ChildResult run_child_on_pipes(const std::string& scene, const std::string& inpu
   return result;
 }
 
-ChildResult run_child_on_terminal(const std::string& scene, const std::string& trigger,
-                                  const std::string& keys, bool terminate) {
-  ChildResult result;
+child_result run_child_on_terminal(const std::string& scene, const std::string& trigger, const std::string& keys,
+                                   bool terminate) {
+  child_result result;
   int master = -1;
   int slave = -1;
   winsize size{25, 80, 0, 0};

@@ -7,7 +7,7 @@
 namespace {
 
 TEST(KeyboardFromPipe, BytesAreKeysAndEndOfInputReturnsAtOnce) {
-  struct Case {
+  struct test_case {
     std::string input;
     std::string seen;
   } cases[] = {
@@ -15,15 +15,15 @@ TEST(KeyboardFromPipe, BytesAreKeysAndEndOfInputReturnsAtOnce) {
       {"", "-1 -1 none"},
       {std::string("\0\xff\n", 3), "0 255 10 -1 -1 none"},
   };
-  for (const Case& c : cases) {
-    ChildResult child = run_child_on_pipes("keys", c.input);
+  for (const test_case& c : cases) {
+    child_result child = run_child_on_pipes("keys", c.input);
     EXPECT_EQ(child.exit_status, 0);
     EXPECT_EQ(child.output, c.seen + "\n");
   }
 }
 
 TEST(KeyboardFromPipe, KeyWaitAfterPromptSeesEndOfInput) {
-  ChildResult child = run_child_on_pipes("wait", "");
+  child_result child = run_child_on_pipes("wait", "");
   EXPECT_EQ(child.output, "Press any key\nkey=-1\n");
 }
 

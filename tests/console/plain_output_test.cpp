@@ -14,7 +14,7 @@
 namespace {
 
 TEST(PlainOutput, UsageScreenIsPrintedAsLines) {
-  ChildResult child = run_child_on_pipes("usage", "");
+  child_result child = run_child_on_pipes("usage", "");
   EXPECT_EQ(child.exit_status, 0);
   EXPECT_EQ(child.output,
             "\nCrawlmar Tester V1.00\n"
@@ -23,13 +23,13 @@ TEST(PlainOutput, UsageScreenIsPrintedAsLines) {
 }
 
 TEST(PlainOutput, StatusScreenUpdatesStayOnTheScreen) {
-  ChildResult child = run_child_on_pipes("status", "");
+  child_result child = run_child_on_pipes("status", "");
   EXPECT_EQ(child.exit_status, 0);
   EXPECT_EQ(child.output, "before\nafter\n");
 }
 
 TEST(PlainOutput, WithoutSettingsFileAPipeIsMonochrome) {
-  ChildResult child = run_child_on_pipes("colour", "");
+  child_result child = run_child_on_pipes("colour", "");
   EXPECT_EQ(child.output, "monochrome\n");
 }
 
@@ -50,14 +50,14 @@ TEST_F(ConsoleTest, FieldUpdatesAfterAnImageAreNotOutputUntilTheNextClear) {
 }
 
 TEST(ColourSetting, OptionOneDecides) {
-  struct Case {
+  struct test_case {
     const char* option;
     bool display_colour;
     bool colour;
   } cases[] = {{"COLOR", false, true},  {"color", false, true},  {"COLOR  ", false, true}, {"AUTO", true, true},
                {"AUTO", false, false},  {"auto", true, true},    {"MONO", true, false},    {"", true, false},
                {"COLORS", true, false}, {"AUTO\t ", true, true}, {" COLOR", false, false}, {"COLOR\r", false, false}};
-  for (const Case& c : cases) {
+  for (const test_case& c : cases) {
     EXPECT_EQ(colour_from_setting(c.option, c.display_colour), c.colour)
         << '"' << c.option << "\" display colour " << c.display_colour;
   }
@@ -78,7 +78,7 @@ std::string compiled_settings(const std::string& option_one, const std::string& 
 }
 
 TEST(ColourSetting, SettingsFileInTheWorkingDirectoryDecides) {
-  struct Case {
+  struct test_case {
     const char* option;
     const char* type;
     const char* file_name;
@@ -90,9 +90,8 @@ TEST(ColourSetting, SettingsFileInTheWorkingDirectoryDecides) {
                // A choice option: its prompt stands before the value.
                {"Console display: COLOR", "E AUTO COLOR MONO", "bbsmajor.mcv", "colour\n"},
                {"Console display: MONO", "E AUTO COLOR MONO", "bbsmajor.mcv", "monochrome\n"}};
-  for (const Case& c : cases) {
-    ChildResult child =
-        run_child_on_pipes("colour", "", {{c.file_name, compiled_settings(c.option, c.type)}});
+  for (const test_case& c : cases) {
+    child_result child = run_child_on_pipes("colour", "", {{c.file_name, compiled_settings(c.option, c.type)}});
     EXPECT_EQ(child.output, c.shown) << c.option << " in " << c.file_name;
   }
 }

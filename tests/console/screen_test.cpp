@@ -54,11 +54,11 @@ TEST_F(ConsoleTest, AFullRowWrapsOnlyWhenMoreTextFollows) {
 TEST_F(ConsoleTest, StatusFieldIsCutAndPaddedToItsWidth) {
   clear_screen(0x07);
   std::string long_value(70, 'L');
-  struct Case {
+  struct test_case {
     const char* value;
     std::string expected;
   } cases[] = {{long_value.c_str(), std::string(59, 'L')}, {"", ""}, {"short", "short"}};
-  for (const Case& c : cases) {
+  for (const test_case& c : cases) {
     set_attribute(0x1F);
     move_cursor(17, 9);
     console_printf("%-59.59s", c.value);
@@ -101,12 +101,12 @@ TEST_F(ConsoleTest, BadRegionIsIgnoredAndCoordinatesAreClamped) {
 }
 
 TEST_F(ConsoleTest, MonochromeMapping) {
-  struct Case {
+  struct test_case {
     std::uint8_t in, out;
   } cases[] = {{0x07, 0x07}, {0x00, 0x07}, {0x0A, 0x0F}, {0x1F, 0x0F}, {0x4C, 0x0F},
                {0x4F, 0x0F}, {0x1B, 0x0F}, {0x17, 0x07}, {0x70, 0x70}, {0x7F, 0x70},
                {0xF4, 0x70}, {0x80, 0x87}, {0x9E, 0x8F}, {0x60, 0x07}, {0x3C, 0x0F}};
-  for (const Case& c : cases) {
+  for (const test_case& c : cases) {
     EXPECT_EQ(monochrome_attribute(c.in), c.out) << std::hex << int(c.in);
     start(false);
     EXPECT_EQ(map_attribute(c.in), c.out);

@@ -21,13 +21,13 @@ bool cursor_shown_at_end(const std::string& output) {
 }
 
 TEST(Cp437, BoxAndBlockCharacters) {
-  struct Case {
+  struct test_case {
     unsigned char byte;
     const char* glyph;
   } cases[] = {{0xDA, "┌"}, {0xC4, "─"}, {0xC2, "┬"}, {0xBF, "┐"}, {0xC5, "┼"}, {0xD9, "┘"},
                {0xDB, "█"}, {0xDF, "▀"}, {0xDC, "▄"}, {0xB0, "░"}, {0x82, "é"}, {0xE1, "ß"},
                {'A', "A"},  {0x00, " "}, {0x7F, "⌂"}};
-  for (const Case& c : cases) EXPECT_STREQ(cp437_utf8(c.byte), c.glyph) << int(c.byte);
+  for (const test_case& c : cases) EXPECT_STREQ(cp437_utf8(c.byte), c.glyph) << int(c.byte);
   for (int b = 0x80; b <= 0xFF; ++b) {
     std::string glyph = cp437_utf8(static_cast<unsigned char>(b));
     EXPECT_GE(glyph.size(), 2u) << "byte " << b << " must be a non-ASCII character";
@@ -35,7 +35,7 @@ TEST(Cp437, BoxAndBlockCharacters) {
 }
 
 TEST(Terminal, DrawsCellsAndPutsTheTerminalBack) {
-  ChildResult child = run_child_on_terminal("status", "", "", false);
+  child_result child = run_child_on_terminal("status", "", "", false);
   EXPECT_EQ(child.exit_status, 0);
   EXPECT_NE(child.output.find("\x1b[?25l"), std::string::npos);
   EXPECT_NE(child.output.find("after"), std::string::npos);
@@ -44,21 +44,21 @@ TEST(Terminal, DrawsCellsAndPutsTheTerminalBack) {
 }
 
 TEST(Terminal, KeysArriveWithoutEnter) {
-  ChildResult child = run_child_on_terminal("wait", "Press", "x", false);
+  child_result child = run_child_on_terminal("wait", "Press", "x", false);
   EXPECT_EQ(child.exit_status, 0);
   EXPECT_NE(child.output.find("key=120"), std::string::npos);
   EXPECT_TRUE(line_mode(child.terminal_after));
 }
 
 TEST(Terminal, ArrowKeyIsNotEscape) {
-  ChildResult child = run_child_on_terminal("wait", "Press", "\x1b[A", false);
+  child_result child = run_child_on_terminal("wait", "Press", "\x1b[A", false);
   EXPECT_EQ(child.exit_status, 0);
   EXPECT_NE(child.output.find("key=0"), std::string::npos);
   EXPECT_EQ(child.output.find("key=27"), std::string::npos);
 }
 
 TEST(Terminal, PutBackAfterFatalErrorAndSignal) {
-  ChildResult fatal = run_child_on_terminal("fatal", "", "", false);
+  child_result fatal = run_child_on_terminal("fatal", "", "", false);
   EXPECT_EQ(fatal.exit_status, 90);
   std::size_t message = fatal.output.find("BROKEN");
   ASSERT_NE(message, std::string::npos);
@@ -66,7 +66,7 @@ TEST(Terminal, PutBackAfterFatalErrorAndSignal) {
       << "the terminal is restored before the message is shown";
   EXPECT_TRUE(line_mode(fatal.terminal_after));
 
-  ChildResult stopped = run_child_on_terminal("hang", "waiting", "", true);
+  child_result stopped = run_child_on_terminal("hang", "waiting", "", true);
   EXPECT_EQ(stopped.exit_status, 128 + SIGTERM);
   EXPECT_TRUE(cursor_shown_at_end(stopped.output));
   EXPECT_TRUE(line_mode(stopped.terminal_after));

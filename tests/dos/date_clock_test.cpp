@@ -13,14 +13,14 @@
 
 namespace {
 
-struct PackCase {
-  DosDateTime when;
+struct pack_case {
+  dos_date_time when;
   std::uint16_t date;
   std::uint16_t time;
 };
 
 TEST(DosDateTime, PacksWithClampAndHalvedSeconds) {
-  const PackCase cases[] = {
+  const pack_case cases[] = {
       {{1980, 1, 1, 0, 0, 0}, 0x0021, 0x0000},
       {{2107, 12, 31, 23, 59, 58}, 0xFF9F, 0xBF7D},
       {{2026, 12, 22, 13, 45, 3}, (46 << 9) | (12 << 5) | 22, (13 << 11) | (45 << 5) | 1},
@@ -30,7 +30,7 @@ TEST(DosDateTime, PacksWithClampAndHalvedSeconds) {
       {{2108, 1, 1, 0, 0, 0}, 0xFF9F, 0xBF7D},
       {{2300, 7, 4, 10, 0, 0}, 0xFF9F, 0xBF7D},
   };
-  for (const PackCase& c : cases) {
+  for (const pack_case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.when.year << "-" << c.when.month << "-" << c.when.day
                                     << " " << c.when.hour << ":" << c.when.minute << ":"
                                     << c.when.second);
@@ -40,14 +40,14 @@ TEST(DosDateTime, PacksWithClampAndHalvedSeconds) {
 }
 
 TEST(DosDateTime, UnpackGivesBackEvenSeconds) {
-  DosDateTime back = unpack_dos_date_time((46 << 9) | (12 << 5) | 22, (13 << 11) | (45 << 5) | 1);
+  dos_date_time back = unpack_dos_date_time((46 << 9) | (12 << 5) | 22, (13 << 11) | (45 << 5) | 1);
   EXPECT_EQ(back.year, 2026);
   EXPECT_EQ(back.month, 12);
   EXPECT_EQ(back.day, 22);
   EXPECT_EQ(back.hour, 13);
   EXPECT_EQ(back.minute, 45);
   EXPECT_EQ(back.second, 2);
-  DosDateTime last = unpack_dos_date_time(0xFF9F, 0xBF7D);
+  dos_date_time last = unpack_dos_date_time(0xFF9F, 0xBF7D);
   EXPECT_EQ(last.year, 2107);
   EXPECT_EQ(last.second, 58);
 }
@@ -73,7 +73,7 @@ int exit_status_of(const std::function<int()>& check) {
 TEST(DosClock, StartsAtDosClockAndRunsOn) {
   int status = exit_status_of([] {
     setenv("DOS_CLOCK", "2026-12-31 23:50:00", 1);
-    DosDateTime now = clock_now();
+    dos_date_time now = clock_now();
     if (now.year != 2026 || now.month != 12 || now.day != 31) return 1;
     if (now.hour != 23 || now.minute != 50 || now.second > 30) return 2;
     if (clock_date() != pack_dos_date(now)) return 3;
@@ -88,7 +88,7 @@ TEST(DosClock, UnreadableDosClockIsIgnored) {
     SCOPED_TRACE(text);
     int status = exit_status_of([text] {
       setenv("DOS_CLOCK", text, 1);
-      DosDateTime now = clock_now();
+      dos_date_time now = clock_now();
       std::tm fields{};
       fields.tm_year = now.year - 1900;
       fields.tm_mon = now.month - 1;

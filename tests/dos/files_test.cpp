@@ -21,11 +21,11 @@ std::string read_stream(std::FILE* stream) {
 }
 
 TEST(DosFiles, TextModeReading) {
-  struct Case {
+  struct test_case {
     std::string bytes;
     std::string text;
   };
-  const Case cases[] = {
+  const test_case cases[] = {
       {"one\r\ntwo\r\n", "one\ntwo\n"},
       {"bare\rreturn\n", "barereturn\n"},
       {"before\x1A" "after\r\n", "before"},
@@ -34,7 +34,7 @@ TEST(DosFiles, TextModeReading) {
       {"no end of line", "no end of line"},
   };
   TempDir dir;
-  for (const Case& c : cases) {
+  for (const test_case& c : cases) {
     SCOPED_TRACE(c.text);
     dir.write("Page.HTM", c.bytes);
     std::FILE* stream = open_stream("PAGE.HTM", "rt");
@@ -96,16 +96,16 @@ TEST(DosFiles, OpeningFindsTheFileResolutionNames) {
   std::filesystem::create_symlink(dir / "far/inner", dir / "c/Sub");
   setenv("DOS_DRIVES", ("C=" + dir / "c").c_str(), 1);
   std::filesystem::current_path(dir / "c");
-  struct Case {
+  struct test_case {
     const char* dos;
     const char* opened;  // nullptr: nothing opens
   };
   for (const char* mode : {"rb", "r+b"}) {
-    for (const Case& c : {Case{"a.txt", "c/a.txt"}, Case{"A.TXT", "c/A.TXT"}, Case{"B.TXT", "c/b.txt"},
-                          Case{"web\\PAGE.HTM", "c/Web/Page.Htm"}, Case{"Web/Page.Htm", "c/Web/Page.Htm"},
-                          Case{"C:\\a.txt", "c/a.txt"}, Case{"\\A.TXT", "c/A.TXT"},
-                          Case{"Sub\\..\\a.txt", "c/a.txt"}, Case{"..\\secret.txt", nullptr},
-                          Case{".\\..\\b.txt", "c/b.txt"}, Case{"none.txt", nullptr}}) {
+    for (const test_case& c :
+         {test_case{"a.txt", "c/a.txt"}, test_case{"A.TXT", "c/A.TXT"}, test_case{"B.TXT", "c/b.txt"},
+          test_case{"web\\PAGE.HTM", "c/Web/Page.Htm"}, test_case{"Web/Page.Htm", "c/Web/Page.Htm"},
+          test_case{"C:\\a.txt", "c/a.txt"}, test_case{"\\A.TXT", "c/A.TXT"}, test_case{"Sub\\..\\a.txt", "c/a.txt"},
+          test_case{"..\\secret.txt", nullptr}, test_case{".\\..\\b.txt", "c/b.txt"}, test_case{"none.txt", nullptr}}) {
       SCOPED_TRACE(std::string(c.dos) + " " + mode);
       std::FILE* stream = open_stream(c.dos, mode);
       if (c.opened == nullptr) {
@@ -151,15 +151,15 @@ TEST(DosFiles, ExistenceFromSettledListingsFollowsChanges) {
   std::filesystem::create_symlink(dir / "web/Sub", dir / "web/dirlink");
   age(dir / "web");
   age(dir.path());
-  struct Case {
+  struct test_case {
     const char* dos;
     bool exists;
   };
   for (int round = 0; round < 2; ++round) {  // a fresh listing, then the kept one
-    for (const Case& c : {Case{"WEB\\PAGE.HTM", true}, Case{"web\\Page.Htm", true}, Case{"WEB\\SUB", false},
-                          Case{"WEB\\LINK.HTM", true}, Case{"WEB\\DIRLINK", false},
-                          Case{"WEB\\NONE.HTM", false}, Case{"WEB\\PAGE.HTM\\X", false},
-                          Case{"NOWEB\\PAGE.HTM", false}}) {
+    for (const test_case& c :
+         {test_case{"WEB\\PAGE.HTM", true}, test_case{"web\\Page.Htm", true}, test_case{"WEB\\SUB", false},
+          test_case{"WEB\\LINK.HTM", true}, test_case{"WEB\\DIRLINK", false}, test_case{"WEB\\NONE.HTM", false},
+          test_case{"WEB\\PAGE.HTM\\X", false}, test_case{"NOWEB\\PAGE.HTM", false}}) {
       SCOPED_TRACE(c.dos);
       EXPECT_EQ(file_exists(c.dos), c.exists);
     }

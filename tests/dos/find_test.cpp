@@ -17,13 +17,13 @@ namespace {
 
 std::vector<std::string> names_found(const std::string& path, int mask) {
   std::vector<std::string> names;
-  FileFind block;
+  file_find block;
   for (bool found = find_file(block, path.c_str(), mask); found; found = find_next(block))
     names.push_back(block.name);
   return names;
 }
 
-using Names = std::vector<std::string>;
+using name_list = std::vector<std::string>;
 
 class FindFile : public testing::Test {
  protected:
@@ -44,13 +44,13 @@ class FindFile : public testing::Test {
 };
 
 TEST_F(FindFile, MasksPatternsAndOrder) {
-  struct Case {
+  struct test_case {
     const char* path;
     int mask;
-    Names names;
+    name_list names;
   };
-  const Names all_files = {"-DASH.HTM", "A.HTM", "B.HTM", "LONG_NAME_BEYOND.HTML", "ZETA"};
-  const Case cases[] = {
+  const name_list all_files = {"-DASH.HTM", "A.HTM", "B.HTM", "LONG_NAME_BEYOND.HTML", "ZETA"};
+  const test_case cases[] = {
       {"WEB\\*.*", 16, {".", "..", "-DASH.HTM", "A.HTM", "B.HTM", "LONG_NAME_BEYOND.HTML", "SUB", "ZETA"}},
       {"WEB\\*.*", 0, all_files},
       {"WEB/*.*", 32, all_files},
@@ -72,7 +72,7 @@ TEST_F(FindFile, MasksPatternsAndOrder) {
       {"O:\\SUB\\*.*", 16, {".", ".."}},
       {"X:\\*.*", 16, {}},
   };
-  for (const Case& c : cases) {
+  for (const test_case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.path << " mask " << c.mask);
     EXPECT_EQ(names_found(c.path, c.mask), c.names);
   }
@@ -92,7 +92,7 @@ TEST_F(FindFile, BlockCarriesAttributeSizeDateTime) {
   struct timespec times[2] = {{changed, 0}, {changed, 0}};
   utimensat(AT_FDCWD, (dir / "web/page.htm").c_str(), times, 0);
 
-  FileFind block;
+  file_find block;
   ASSERT_TRUE(find_file(block, "O:\\PAGE.HTM", 0));
   EXPECT_EQ(block.name, "PAGE.HTM");
   EXPECT_EQ(block.attribute, dos_attribute_archive);
@@ -113,7 +113,7 @@ TEST_F(FindFile, SizesAndDatesOutsideDosRangeAreClamped) {
   std::filesystem::resize_file(dir / "web/big.bin", 5ull << 30);  // sparse
   struct timespec old[2] = {{0, 0}, {0, 0}};  // 1970
   utimensat(AT_FDCWD, (dir / "web/big.bin").c_str(), old, 0);
-  FileFind block;
+  file_find block;
   ASSERT_TRUE(find_file(block, "O:\\BIG.BIN", 0));
   EXPECT_EQ(block.size, 0xFFFFFFFFu);
   EXPECT_EQ(block.date, 0x0021);
@@ -121,16 +121,16 @@ TEST_F(FindFile, SizesAndDatesOutsideDosRangeAreClamped) {
 }
 
 TEST_F(FindFile, UnreadableDirectoryCountsAsEmpty) {
-  EXPECT_EQ(names_found("WEB\\A.HTM\\*.*", 16), Names{});
-  EXPECT_EQ(names_found("WEB\\MISSING\\*.*", 16), Names{});
+  EXPECT_EQ(names_found("WEB\\A.HTM\\*.*", 16), name_list{});
+  EXPECT_EQ(names_found("WEB\\MISSING\\*.*", 16), name_list{});
   if (geteuid() != 0) {  // root reads any directory
     chmod((dir / "web/Sub").c_str(), 0);
-    EXPECT_EQ(names_found("WEB\\SUB\\*.*", 16), Names{});
+    EXPECT_EQ(names_found("WEB\\SUB\\*.*", 16), name_list{});
   }
 }
 
 TEST_F(FindFile, SearchesRunSideBySide) {
-  FileFind outer, inner;
+  file_find outer, inner;
   ASSERT_TRUE(find_file(outer, "WEB\\*.HTM", 0));
   ASSERT_TRUE(find_file(inner, "WEB\\*.*", 16));
   EXPECT_EQ(inner.name, ".");

@@ -8,13 +8,13 @@
 
 namespace {
 
-struct PathCase {
+struct path_case {
   const char* dos;
   const char* host;  // below the temp directory; nullptr: cannot be resolved
 };
 
-void expect_paths(const TempDir& dir, std::initializer_list<PathCase> cases) {
-  for (const PathCase& c : cases) {
+void expect_paths(const TempDir& dir, std::initializer_list<path_case> cases) {
+  for (const path_case& c : cases) {
     SCOPED_TRACE(c.dos);
     std::optional<std::string> host = host_path(c.dos);
     if (c.host == nullptr) {

@@ -18,7 +18,7 @@ void check(bool holds) {
 }
 
 void parse_chunks(std::string_view page, std::size_t minimum_length) {
-  Excerpt excerpt;
+  page_excerpt excerpt;
   std::vector<char> chunk(chunk_buffer_size);
   std::size_t offset = 0;
   do {
@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t minimum_length = 2 + data[0] % 29;
   const std::string_view page(reinterpret_cast<const char*>(data) + 1, size - 1);
   parse_chunks(page, minimum_length);
-  const PageFullText text = page_full_text(page);
+  const page_text_parts text = page_full_text(page);
   check(text.body.size() < 8 * page.size() + 16);
   url_words(page);
   return 0;

@@ -48,11 +48,11 @@ void write_settings(const TempDir& dir, const std::vector<std::pair<std::string,
 // wghost with the test module in dir. The host's settings are
 // dist/GALWEBD.MSG unless the test wrote its own (write_settings); port "0"
 // asks for a free one.
-HostStart test_module_host(const TempDir& dir, const char* dos_clock = nullptr, const char* port = "0") {
+host_start test_module_host(const TempDir& dir, const char* dos_clock = nullptr, const char* port = "0") {
   if (!std::filesystem::exists(dir / "GALWEBD.MSG")) write_settings(dir, {});
   dir.write("WGHOST.CFG", "TESTMOD\n");
   dir.write("TESTMOD.MDF", "Module Name: Test Module\r\n");
-  HostStart start{dir.path(), {}, {{"QS_PORT", port}}, {}};
+  host_start start{dir.path(), {}, {{"QS_PORT", port}}, {}};
   if (dos_clock != nullptr) start.environment.emplace_back("DOS_CLOCK", dos_clock);
   return start;
 }
@@ -100,7 +100,7 @@ class Http : public ::testing::Test {
 };
 
 TEST_F(Http, StaticFilesAreServedCaseBlindWithTheirType) {
-  RunningHost host(test_module_host(dir));
+  running_host host(test_module_host(dir));
   ASSERT_NE(host.port(), 0);
   const std::string page = get(host.port(), "/INDEX.HTM");
   EXPECT_EQ(page.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << page;
@@ -121,7 +121,7 @@ TEST_F(Http, StaticFilesAreServedCaseBlindWithTheirType) {
 }
 
 TEST_F(Http, NothingOutsideTheDocumentDirectoryIsServed) {
-  RunningHost host(test_module_host(dir));
+  running_host host(test_module_host(dir));
   ASSERT_NE(host.port(), 0);
   for (const char* target : {"/../SECRET.TXT", "/sub/../../SECRET.TXT", "/%2e%2e%2fSECRET.TXT",
                              "/%2E%2E/SECRET.TXT", "/sub%2f%2e%2e%2f%2e%2e%2fSECRET.TXT", "/..\\SECRET.TXT",
@@ -135,7 +135,7 @@ TEST_F(Http, NothingOutsideTheDocumentDirectoryIsServed) {
 }
 
 TEST_F(Http, TheHookSeesTheProtocolWordAndClientAddress) {
-  RunningHost host(test_module_host(dir));
+  running_host host(test_module_host(dir));
   ASSERT_NE(host.port(), 0);
   EXPECT_EQ(reply_body(round_trip(host.port(), "GET /hook/protocol HTTP/1.0\r\n\r\n")), "100 127.0.0.1");
   EXPECT_EQ(reply_body(get(host.port(), "/hook/protocol")), "101 127.0.0.1");
@@ -143,7 +143,7 @@ TEST_F(Http, TheHookSeesTheProtocolWordAndClientAddress) {
 
 // Only a trusted proxy (127.0.0.1 by default) may name the client.
 TEST_F(Http, ForwardedForNamesTheClientOnlyFromATrustedProxy) {
-  RunningHost host(test_module_host(dir));
+  running_host host(test_module_host(dir));
   ASSERT_NE(host.port(), 0);
   const struct {
     const char* source;
@@ -168,7 +168,7 @@ TEST_F(Http, ForwardedForNamesTheClientOnlyFromATrustedProxy) {
 }
 
 TEST_F(Http, AHandledReplyArrivesByteForByte) {
-  RunningHost host(test_module_host(dir));
+  running_host host(test_module_host(dir));
   ASSERT_NE(host.port(), 0);
   const std::string body = stream_body();
   EXPECT_EQ(get(host.port(), "/hook/stream"),
@@ -176,7 +176,7 @@ TEST_F(Http, AHandledReplyArrivesByteForByte) {
 }
 
 TEST_F(Http, AHandledReplyWithoutHeadGetsAValidOne) {
-  RunningHost host(test_module_host(dir));
+  running_host host(test_module_host(dir));
   ASSERT_NE(host.port(), 0);
   const std::string reply = round_trip(host.port(), "GET /hook/plain HTTP/1.0\r\n\r\n");
   EXPECT_EQ(reply.rfind("HTTP/1.0 200 OK\r\n", 0), 0u) << reply;
@@ -185,7 +185,7 @@ TEST_F(Http, AHandledReplyWithoutHeadGetsAValidOne) {
 }
 
 TEST_F(Http, KeepAliveCarriesSeveralRepliesOfKnownLength) {
-  RunningHost host(test_module_host(dir));
+  running_host host(test_module_host(dir));
   ASSERT_NE(host.port(), 0);
   const int fd = connect_to(host.port());
   ASSERT_GE(fd, 0);
@@ -206,7 +206,7 @@ TEST_F(Http, KeepAliveCarriesSeveralRepliesOfKnownLength) {
 }
 
 TEST_F(Http, AReplyWhoseLengthIsWrongEndsItsConnection) {
-  RunningHost host(test_module_host(dir));
+  running_host host(test_module_host(dir));
   ASSERT_NE(host.port(), 0);
   const std::string replies = round_trip(
       host.port(), "GET /hook/wronglength HTTP/1.1\r\nHost: t\r\n\r\nGET /index.htm HTTP/1.1\r\nHost: t\r\n\r\n");
@@ -228,7 +228,7 @@ TEST_F(Http, AReplyWhoseLengthIsWrongEndsItsConnection) {
 }
 
 TEST_F(Http, OversizedAndSlowClientsDoNotStopOthers) {
-  RunningHost host(test_module_host(dir));
+  running_host host(test_module_host(dir));
   ASSERT_NE(host.port(), 0);
   const int slow = connect_to(host.port());
   send_all(slow, "GET /index.htm HTTP/1.1\r\nHost: te");
@@ -252,7 +252,7 @@ TEST_F(Http, OversizedAndSlowClientsDoNotStopOthers) {
 }
 
 TEST_F(Http, HeadAndPostRepliesKeepTheConnectionInStep) {
-  RunningHost host(test_module_host(dir));
+  running_host host(test_module_host(dir));
   ASSERT_NE(host.port(), 0);
   const struct {
     const char* request;
@@ -296,7 +296,7 @@ TEST_F(Http, HeadAndPostRepliesKeepTheConnectionInStep) {
 
 TEST_F(Http, ConnectionsBeyondTheCapAreClosedAtOnce) {
   write_settings(dir, {{"WEBCONNS", "2"}});
-  RunningHost host(test_module_host(dir));
+  running_host host(test_module_host(dir));
   ASSERT_NE(host.port(), 0);
   const int first = connect_to(host.port());
   const int second = connect_to(host.port());
@@ -322,7 +322,7 @@ TEST_F(Http, AClientThatDoesNotReadHoldsNoChannel) {
   // does not read, so its reply stays unfinished.
   const std::string big(32 << 20, 'z');
   dir.write("WWW/BIG.BIN", big);
-  RunningHost host(test_module_host(dir));
+  running_host host(test_module_host(dir));
   ASSERT_NE(host.port(), 0);
   const int reader = connect_to(host.port(), 4096);
   ASSERT_GE(reader, 0);
@@ -352,7 +352,7 @@ TEST_F(Http, AClientThatDoesNotReadHoldsNoChannel) {
 // visitor's request is answered.
 TEST_F(Http, HostileClientsDoNotStopVisitors) {
   write_settings(dir, {{"WEBFBTO", "2"}, {"WEBHEDTO", "2"}, {"WEBPERIP", "3"}});
-  RunningHost host(test_module_host(dir));
+  running_host host(test_module_host(dir));
   ASSERT_NE(host.port(), 0);
   std::vector<int> attackers;
   // More silent and trickling connections than the old cap of 256.
@@ -417,7 +417,7 @@ TEST_F(Http, HostileClientsDoNotStopVisitors) {
 }
 
 TEST_F(Http, ModuleRecordsAndAuditEntriesReachTheirFilesWhileTheHostRuns) {
-  RunningHost host(test_module_host(dir));
+  running_host host(test_module_host(dir));
   ASSERT_NE(host.port(), 0);
   EXPECT_EQ(reply_body(get(host.port(), "/hook/count")), "counted");
   EXPECT_EQ(reply_body(get(host.port(), "/hook/count")), "counted");
@@ -438,7 +438,7 @@ TEST_F(Http, StopSignalsShutDownInOrder) {
   std::uint32_t runs = 0;
   for (int signal : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) {
     std::filesystem::remove(dir / "SHUTDOWN.TXT");
-    RunningHost host(test_module_host(dir));
+    running_host host(test_module_host(dir));
     ASSERT_NE(host.port(), 0);
     EXPECT_EQ(reply_body(get(host.port(), "/hook/plain")), "<p>plain reply</p>");
     EXPECT_EQ(reply_body(get(host.port(), "/hook/audit")), "audited");
@@ -469,7 +469,7 @@ TEST_F(Http, AHostThatCannotListenStillShutsItsModulesDown) {
   ASSERT_EQ(listen(taken, 1), 0);
   ASSERT_EQ(getsockname(taken, reinterpret_cast<sockaddr*>(&address), &size), 0);
 
-  RunningHost host(test_module_host(dir, nullptr, std::to_string(ntohs(address.sin_port)).c_str()));
+  running_host host(test_module_host(dir, nullptr, std::to_string(ntohs(address.sin_port)).c_str()));
   EXPECT_EQ(host.port(), 0);
   EXPECT_EQ(host.stop(0), 1);
   EXPECT_NE(read_whole(dir / "CONSOLE.TXT").find("Cannot listen on 127.0.0.1:"), std::string::npos);
@@ -479,7 +479,7 @@ TEST_F(Http, AHostThatCannotListenStillShutsItsModulesDown) {
 }
 
 TEST_F(Http, ADateChangeCallsTheDailyCleanupOnce) {
-  RunningHost host(test_module_host(dir, "2026-12-31 23:59:59"));
+  running_host host(test_module_host(dir, "2026-12-31 23:59:59"));
   ASSERT_NE(host.port(), 0);
   for (int waited = 0; waited < patience_ms && !std::filesystem::exists(dir / "CLEANUP.TXT"); waited += 50) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));

@@ -10,15 +10,15 @@
 
 namespace {
 
-struct Segment {
+struct segment {
   int position, length, flags, type;
 };
 
-struct Block {
+struct block_case {
   const char* name;
   std::vector<std::uint8_t> (*build)();
   int record_length, page_size, keys;
-  std::vector<Segment> segments;
+  std::vector<segment> segments;
   bool collating;
   std::size_t length;
 };
@@ -28,7 +28,7 @@ std::uint16_t u16_at(const std::vector<std::uint8_t>& block, std::size_t offset)
 }
 
 TEST(FileSpecs, BlocksHoldEveryFieldAndNothingElse) {
-  const std::vector<Block> blocks = {
+  const std::vector<block_case> blocks = {
       {"keyword",
        keyword_file_spec,
        19,
@@ -50,7 +50,7 @@ TEST(FileSpecs, BlocksHoldEveryFieldAndNothingElse) {
       {"domain", domain_file_spec, 124, 2048, 2, {{1, 120, 0x0123, 11}, {121, 4, 0x0107, 14}}, true, 313},
       {"search state", search_state_file_spec, 149, 1024, 1, {{1, 4, 0x0104, 14}}, false, 32},
   };
-  for (const Block& b : blocks) {
+  for (const block_case& b : blocks) {
     SCOPED_TRACE(b.name);
     std::vector<std::uint8_t> block = b.build();
     ASSERT_EQ(block.size(), b.length);
@@ -92,13 +92,13 @@ TEST(FileSpecs, QsCapsFoldsOnlyLowerCaseLetters) {
 }
 
 TEST(RecordFields, TextFieldsAreCutAndZeroFilled) {
-  struct Case {
+  struct test_case {
     std::string text;
     std::string stored;
   };
-  const std::vector<Case> cases = {
+  const std::vector<test_case> cases = {
       {"apple", "apple"}, {"", ""}, {"abcdefghij", "abcdefghij"}, {"abcdefghijklmn", "abcdefghij"}};
-  for (const Case& c : cases) {
+  for (const test_case& c : cases) {
     KeyDat record;
     record.fill(0xEE);
     put_text(record.data(), keydat::keyword, keydat::keyword_width, c.text);

@@ -12,7 +12,7 @@ namespace {
 
 TEST(Filters, IndexedExtensions) {
   std::vector<std::string> extensions = extension_entries("htm HTML C  shtml");
-  struct Case {
+  struct test_case {
     const char* path;
     bool indexed;
   } cases[] = {
@@ -20,14 +20,14 @@ TEST(Filters, IndexedExtensions) {
       {"C:\\WEB\\A.C", false},      {"C:\\WEB\\A.TXT", false}, {"C:\\WEB\\AHTM", false},
       {"C:\\WEB\\A.XHTM", false},   {"C:\\WEB\\HTM", false},
   };
-  for (const Case& c : cases) EXPECT_EQ(has_indexed_extension(c.path, extensions), c.indexed) << c.path;
+  for (const test_case& c : cases) EXPECT_EQ(has_indexed_extension(c.path, extensions), c.indexed) << c.path;
   EXPECT_FALSE(has_indexed_extension("C:\\WEB\\A.HTM", extension_entries("")));
 }
 
 TEST(Filters, ExcludedFileNames) {
-  SpaceLedText led(" INDEX.HTM DEFAULT.HTM");
-  SpaceLedText unled("INDEX.HTM DEFAULT.HTM");
-  struct Case {
+  space_led_text led(" INDEX.HTM DEFAULT.HTM");
+  space_led_text unled("INDEX.HTM DEFAULT.HTM");
+  struct test_case {
     const char* path;
     bool with_leading_space, without;
   } cases[] = {
@@ -36,26 +36,26 @@ TEST(Filters, ExcludedFileNames) {
       {"C:/WEB/INDEX.HTM", false, true},    {"C:INDEX.HTM", false, true},
       {"C:\\WEB\\INDEX.HTML", true, true},
   };
-  for (const Case& c : cases) {
+  for (const test_case& c : cases) {
     EXPECT_EQ(file_name_allowed(c.path, led), c.with_leading_space) << c.path;
     EXPECT_EQ(file_name_allowed(c.path, unled), c.without) << c.path;
   }
 }
 
 TEST(Filters, ExcludedWordsMatchEveryWordAnEntryBeginsWith) {
-  SpaceLedText words(" THE AND  OR");
-  struct Case {
+  space_led_text words(" THE AND  OR");
+  struct test_case {
     const char* word;
     bool allowed;
   } cases[] = {
       {"the", false}, {"The", false}, {"th", false}, {"t", false}, {"them", true},
       {"an", false},  {"or", false},  {"o", false},   {"HE", true}, {"x", true},
   };
-  for (const Case& c : cases) EXPECT_EQ(word_allowed(c.word, words), c.allowed) << c.word;
-  EXPECT_TRUE(word_allowed("the", SpaceLedText("THE AND")));
-  EXPECT_TRUE(word_allowed("the", SpaceLedText("")));
+  for (const test_case& c : cases) EXPECT_EQ(word_allowed(c.word, words), c.allowed) << c.word;
+  EXPECT_TRUE(word_allowed("the", space_led_text("THE AND")));
+  EXPECT_TRUE(word_allowed("the", space_led_text("")));
   // A text made of words and spaces only: every prefix after a space counts.
-  SpaceLedText many(" ZEBRA ALPHA MIDDLE ALPINE");
+  space_led_text many(" ZEBRA ALPHA MIDDLE ALPINE");
   for (const char* word : {"ALP", "alpi", "ZEB", "MIDDLE", "alpha"})
     EXPECT_FALSE(word_allowed(word, many)) << word;
   for (const char* word : {"ALPS", "MIDDLES", "BETA"}) EXPECT_TRUE(word_allowed(word, many)) << word;
@@ -71,16 +71,16 @@ TEST(Filters, ExcludedDirectoriesAreExact) {
 }
 
 TEST(PagePath, SplitsAtTheFirstLevelDirectory) {
-  struct Case {
+  struct test_case {
     const char* path;
-    PageLocation location;
+    page_location location;
   } cases[] = {
       {"C:\\WEB\\INDEX.HTM", {"C:\\WEB", "\\INDEX.HTM", "bbs.example"}},
       {"C:\\WEB\\CLUB\\A.HTM", {"C:\\WEB\\CLUB", "\\A.HTM", "bbs.example/club"}},
       {"C:\\WEB\\CLUB\\OLD\\X\\B.HTM", {"C:\\WEB\\CLUB", "\\OLD\\X\\B.HTM", "bbs.example/club"}},
   };
-  for (const Case& c : cases) {
-    PageLocation location = split_page_path(c.path, 6, "bbs.example");
+  for (const test_case& c : cases) {
+    page_location location = split_page_path(c.path, 6, "bbs.example");
     EXPECT_EQ(location.dos_directory, c.location.dos_directory) << c.path;
     EXPECT_EQ(location.file_name, c.location.file_name) << c.path;
     EXPECT_EQ(location.site_url, c.location.site_url) << c.path;
@@ -89,20 +89,20 @@ TEST(PagePath, SplitsAtTheFirstLevelDirectory) {
   std::string deep = "C:\\WEB\\CLUB\\" + std::string(120, 'D') + ".HTM";
   EXPECT_FALSE(fits(split_page_path(deep, 6, "bbs.example")));
   std::string long_site = "C:\\WEB\\" + std::string(110, 'S') + "\\A.HTM";
-  PageLocation location = split_page_path(long_site, 6, "bbs.example");
+  page_location location = split_page_path(long_site, 6, "bbs.example");
   EXPECT_LT(location.dos_directory.size(), 120u);
   EXPECT_FALSE(fits(location));  // the site URL is too long
 }
 
 TEST(TimeLimit, CountsElapsedMinutesAcrossMidnight) {
-  struct Case {
+  struct test_case {
     int start, limit, now, left;
   } cases[] = {
       {600, 60, 600, 60},   {600, 60, 659, 1},    {600, 60, 660, 0},    {600, 60, 700, -40},
       {1430, 60, 1430, 60}, {1430, 60, 1439, 51}, {1430, 60, 0, 50},    {1430, 60, 49, 1},
       {1430, 60, 50, 0},    {1430, 60, 51, -1},   {0, 0, 0, 0},         {0, 0, 720, -720},
   };
-  for (const Case& c : cases)
+  for (const test_case& c : cases)
     EXPECT_EQ(minutes_left(c.start, c.limit, c.now), c.left) << c.start << " " << c.now;
 }
 

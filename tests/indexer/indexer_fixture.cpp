@@ -122,8 +122,8 @@ void IndexerFixture::run_killed_after(int milliseconds) {
   waitpid(child, &status, 0);
 }
 
-IndexerOutput IndexerFixture::run(const std::vector<std::string>& arguments, const std::string& keys,
-                                  const std::string& clock) {
+indexer_output IndexerFixture::run(const std::vector<std::string>& arguments, const std::string& keys,
+                                   const std::string& clock) {
   write("run/keys.in", keys);
   fs::path out = root / "run" / "stdout.out";
   fs::path log = root / "run" / "QS_WWWE.LOG";
@@ -131,7 +131,7 @@ IndexerOutput IndexerFixture::run(const std::vector<std::string>& arguments, con
   pid_t child = start(arguments, clock);
   int status = 0;
   waitpid(child, &status, 0);
-  IndexerOutput result;
+  indexer_output result;
   result.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   result.stdout_text = read_whole(out);
   std::istringstream lines(read_whole(log));
@@ -146,10 +146,10 @@ IndexerOutput IndexerFixture::run(const std::vector<std::string>& arguments, con
   return result;
 }
 
-std::vector<StoredPage> IndexerFixture::pages(const std::string& directory) {
-  std::vector<StoredPage> result;
+std::vector<stored_page> IndexerFixture::pages(const std::string& directory) {
+  std::vector<stored_page> result;
   for (const auto& record : all_records<pagedat::size>(root / directory / "QS_WWWP.DAT", pagedat::key_page)) {
-    StoredPage page;
+    stored_page page;
     page.number = get_u32(record.data(), pagedat::page_number);
     page.site_url = text_of(record.data(), pagedat::site_url, pagedat::text_width);
     page.dos_directory = text_of(record.data(), pagedat::dos_directory, pagedat::text_width);
@@ -165,8 +165,8 @@ std::vector<StoredPage> IndexerFixture::pages(const std::string& directory) {
   return result;
 }
 
-std::vector<StoredKeyword> IndexerFixture::keywords(const std::string& directory) {
-  std::vector<StoredKeyword> result;
+std::vector<stored_keyword> IndexerFixture::keywords(const std::string& directory) {
+  std::vector<stored_keyword> result;
   for (const auto& record : all_records<keydat::size>(root / directory / "QS_WWWK.DAT", keydat::key_page_word))
     result.push_back({get_u32(record.data(), keydat::page_number),
                       text_of(record.data(), keydat::keyword, keydat::keyword_width),
@@ -182,19 +182,18 @@ std::map<std::string, std::uint32_t> IndexerFixture::sites(const std::string& di
   return result;
 }
 
-const StoredPage* IndexerFixture::page_named(const std::vector<StoredPage>& all,
-                                             const std::string& path) {
-  for (const StoredPage& page : all)
+const stored_page* IndexerFixture::page_named(const std::vector<stored_page>& all, const std::string& path) {
+  for (const stored_page& page : all)
     if (page.dos_directory + page.file_name == path) return &page;
   return nullptr;
 }
 
 std::set<std::string> IndexerFixture::words_of(const std::string& path, const std::string& directory) {
   std::set<std::string> words;
-  std::vector<StoredPage> all = pages(directory);
-  const StoredPage* page = page_named(all, path);
+  std::vector<stored_page> all = pages(directory);
+  const stored_page* page = page_named(all, path);
   if (page == nullptr) return words;
-  for (const StoredKeyword& keyword : keywords(directory))
+  for (const stored_keyword& keyword : keywords(directory))
     if (keyword.page_number == page->number) words.insert(keyword.keyword);
   return words;
 }
@@ -203,10 +202,10 @@ std::map<std::string, std::string> IndexerFixture::contents(const std::string& d
   std::map<std::uint32_t, std::string> site_of_number;
   for (const auto& [url, number] : sites(directory)) site_of_number[number] = url;
   std::map<std::uint32_t, std::set<std::string>> words;
-  for (const StoredKeyword& keyword : keywords(directory))
+  for (const stored_keyword& keyword : keywords(directory))
     words[keyword.page_number].insert(keyword.keyword + "@" + site_of_number[keyword.site_number]);
   std::map<std::string, std::string> result;
-  for (const StoredPage& page : pages(directory)) {
+  for (const stored_page& page : pages(directory)) {
     std::string& text = result[page.dos_directory + page.file_name];
     text = page.site_url + "|" + page.title + "|" + page.excerpt + "|" + std::to_string(page.size) + "|" +
            std::to_string(page.date) + "|" + std::to_string(page.time) + "|";
@@ -220,7 +219,7 @@ std::map<std::string, std::string> IndexerFixture::contents(const std::string& d
 
 std::set<std::uint32_t> IndexerFixture::page_numbers(const std::string& directory) {
   std::set<std::uint32_t> numbers;
-  for (const StoredPage& page : pages(directory)) numbers.insert(page.number);
+  for (const stored_page& page : pages(directory)) numbers.insert(page.number);
   return numbers;
 }
 

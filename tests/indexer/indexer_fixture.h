@@ -14,14 +14,14 @@
 
 #include "tests/support/temp_dir.h"
 
-struct IndexerOutput {
+struct indexer_output {
   int exit_status = -1;
   std::string stdout_text;
   std::vector<std::string> log;  // the texts of the log lines, date and time removed
   std::string summary;           // the "Summary: ..." line, kept out of log
 };
 
-struct StoredPage {
+struct stored_page {
   std::uint32_t number = 0;
   std::string site_url, dos_directory, file_name, title;
   std::string excerpt;  // the 320 bytes as stored
@@ -29,7 +29,7 @@ struct StoredPage {
   std::uint32_t size = 0;
 };
 
-struct StoredKeyword {
+struct stored_keyword {
   std::uint32_t page_number;
   std::string keyword;
   std::uint32_t site_number;
@@ -49,8 +49,8 @@ class IndexerFixture : public ::testing::Test {
   void write_options(const std::map<int, std::string>& changed = {});
 
   // Runs the indexer in \RUN with these arguments (after the program name).
-  IndexerOutput run(const std::vector<std::string>& arguments = {"C:\\WEB", "bbs.example"},
-                    const std::string& keys = "", const std::string& clock = "");
+  indexer_output run(const std::vector<std::string>& arguments = {"C:\\WEB", "bbs.example"},
+                     const std::string& keys = "", const std::string& clock = "");
   // Starts the default run and kills it (SIGKILL) after `milliseconds`.
   void run_killed_after(int milliseconds);
 
@@ -60,12 +60,12 @@ class IndexerFixture : public ::testing::Test {
 
   // The index as stored, read through the record API. Index files default
   // to \DATA.
-  std::vector<StoredPage> pages(const std::string& directory = "data");
-  std::vector<StoredKeyword> keywords(const std::string& directory = "data");
+  std::vector<stored_page> pages(const std::string& directory = "data");
+  std::vector<stored_keyword> keywords(const std::string& directory = "data");
   std::map<std::string, std::uint32_t> sites(const std::string& directory = "data");
   // The page stored for a full DOS path (dos_directory + file_name), and its
   // keywords, sorted.
-  const StoredPage* page_named(const std::vector<StoredPage>& all, const std::string& path);
+  const stored_page* page_named(const std::vector<stored_page>& all, const std::string& path);
   std::set<std::string> words_of(const std::string& path, const std::string& directory = "data");
   std::set<std::uint32_t> page_numbers(const std::string& directory = "data");
   // The pages of the full-text file that a search for word finds; none when

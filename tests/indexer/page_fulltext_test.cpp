@@ -10,7 +10,7 @@
 namespace {
 
 TEST(PageFullText, BodyOfAPage) {
-  struct Case {
+  struct test_case {
     const char* name;
     std::string bytes;
     std::string body;
@@ -75,11 +75,11 @@ TEST(PageFullText, BodyOfAPage) {
       {"truncated utf-8", "\xE2\x82", "\xC3\xA2\xE2\x80\x9A"},
       {"lone '<' at the end", "a<", "a<"},
   };
-  for (const Case& c : cases) EXPECT_EQ(page_full_text(c.bytes).body, c.body) << c.name;
+  for (const test_case& c : cases) EXPECT_EQ(page_full_text(c.bytes).body, c.body) << c.name;
 }
 
 TEST(PageFullText, TitleAndHeadings) {
-  struct Case {
+  struct test_case {
     std::string bytes;
     std::string title;
     std::string headings;
@@ -91,8 +91,8 @@ TEST(PageFullText, TitleAndHeadings) {
       {"<h1>open", "", "open"},
       {"<title>\xE9t\xE9</title>", "\xC3\xA9t\xC3\xA9", ""},
   };
-  for (const Case& c : cases) {
-    const PageFullText text = page_full_text(c.bytes);
+  for (const test_case& c : cases) {
+    const page_text_parts text = page_full_text(c.bytes);
     EXPECT_EQ(text.title, c.title) << c.bytes;
     EXPECT_EQ(text.headings, c.headings) << c.bytes;
   }
@@ -100,7 +100,7 @@ TEST(PageFullText, TitleAndHeadings) {
 }
 
 TEST(PageFullText, UrlWords) {
-  struct Case {
+  struct test_case {
     std::string path;
     std::string words;
   } cases[] = {
@@ -111,7 +111,7 @@ TEST(PageFullText, UrlWords) {
       {"/caf\xC3\xA9/\xFF" "x.htm", "caf\xC3\xA9 x"},
       {"", ""},
   };
-  for (const Case& c : cases) EXPECT_EQ(url_words(c.path), c.words) << c.path;
+  for (const test_case& c : cases) EXPECT_EQ(url_words(c.path), c.words) << c.path;
 }
 
 // Valid UTF-8 with no control character in it; no blank at either end.
@@ -153,7 +153,7 @@ TEST(PageFullText, AnyBytesGiveCleanText) {
       else
         bytes += static_cast<char>(random() % 256);
     }
-    const PageFullText text = page_full_text(bytes);
+    const page_text_parts text = page_full_text(bytes);
     EXPECT_TRUE(clean_text(text.title)) << round;
     EXPECT_TRUE(clean_text(text.headings)) << round;
     EXPECT_TRUE(clean_text(text.body)) << round;

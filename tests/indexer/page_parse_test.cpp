@@ -11,7 +11,7 @@
 namespace {
 
 // Writes down what it is told, in order.
-class Transcript final : public PageSink {
+class transcript final : public page_sink {
  public:
   void title(const std::string& text) override { lines.push_back("title " + text); }
   void word(std::string_view text, bool first) override {
@@ -20,16 +20,16 @@ class Transcript final : public PageSink {
   std::vector<std::string> lines;
 };
 
-struct Parse {
+struct parse_result {
   bool whole;
-  ParsedPage page;
+  parsed_page page;
 };
 
-Parse parse(const std::string& bytes, PageSink& sink, std::size_t byte_limit = std::string::npos) {
+parse_result parse(const std::string& bytes, page_sink& sink, std::size_t byte_limit = std::string::npos) {
   std::FILE* file = fmemopen(const_cast<char*>(bytes.data()), bytes.size(), "r");
-  SpaceLedText excluded(" THE");
-  ParseSettings settings{2, &excluded, true};
-  Parse result;
+  space_led_text excluded(" THE");
+  parse_settings settings{2, &excluded, true};
+  parse_result result;
   result.whole = parse_page(file, settings, sink, result.page, byte_limit);
   std::fclose(file);
   return result;
@@ -47,16 +47,16 @@ TEST(PageParse, RecordedParseReplaysAsTheDirectOne) {
   };
   for (const std::string& bytes : pages) {
     SCOPED_TRACE(bytes.substr(0, 40));
-    Transcript direct, replayed;
-    RecordedPage recorded;
-    Parse by_writer = parse(bytes, direct);
-    Parse by_worker = parse(bytes, recorded);
+    transcript direct, replayed;
+    recorded_page recorded;
+    parse_result by_writer = parse(bytes, direct);
+    parse_result by_worker = parse(bytes, recorded);
     recorded.replay(replayed);
     EXPECT_EQ(replayed.lines, direct.lines);
     EXPECT_EQ(by_worker.page.title, by_writer.page.title);
     EXPECT_EQ(by_worker.page.bytes, bytes);
   }
-  Transcript direct;
+  transcript direct;
   parse(two_chunks, direct);
   // The full first chunk keeps its title tags, so its title is a word too.
   EXPECT_EQ(direct.lines, (std::vector<std::string>{"title One", "first One", "first Word", "again word", "title Two",
@@ -66,7 +66,7 @@ TEST(PageParse, RecordedParseReplaysAsTheDirectOne) {
 
 TEST(PageParse, PageBeyondItsSizeIsGivenUp) {
   std::string bytes(3 * chunk_characters, 'a');
-  Transcript sink;
+  transcript sink;
   EXPECT_TRUE(parse(bytes, sink, bytes.size()).whole);
   EXPECT_FALSE(parse(bytes, sink, bytes.size() - 1).whole);
   EXPECT_FALSE(parse(bytes, sink, 0).whole);

@@ -9,33 +9,33 @@
 
 namespace {
 
-struct Parsed {
+struct parsed_text {
   std::vector<std::string> words;
   std::string excerpt;
   std::string title;  // empty: the chunk gives none
 };
 
-Parsed parse(const std::string& text, std::size_t minimum_length = 2) {
+parsed_text parse(const std::string& text, std::size_t minimum_length = 2) {
   std::vector<char> buffer(chunk_buffer_size, 0);
   text.copy(buffer.data(), chunk_characters);
   normalise_chunk(buffer.data(), buffer.size());
-  Parsed parsed;
+  parsed_text parsed;
   chunk_title(buffer.data(), parsed.title);
   blank_title_tags(buffer.data(), buffer.size());
-  Excerpt excerpt;
+  page_excerpt excerpt;
   scan_chunk(buffer.data(), minimum_length, excerpt,
              [&](std::string_view word) { parsed.words.emplace_back(word); });
   parsed.excerpt.assign(excerpt.text, excerpt.length);
   return parsed;
 }
 
-using Words = std::vector<std::string>;
+using word_list = std::vector<std::string>;
 
 TEST(PageText, WordsOfAChunk) {
-  struct Case {
+  struct test_case {
     std::string text;
     std::size_t minimum;
-    Words words;
+    word_list words;
   } cases[] = {
       {"caf&eacute; au lait ", 2, {"cafe", "au", "lait"}},
       {"A &amp; B ", 2, {}},
@@ -52,7 +52,7 @@ TEST(PageText, WordsOfAChunk) {
       {"<!-- a comment -->after ", 2, {"after"}},
       {"&uguml;ber &Eacute;t&eacute; ", 2, {"uber", "ete"}},
   };
-  for (const Case& c : cases) EXPECT_EQ(parse(c.text, c.minimum).words, c.words) << c.text;
+  for (const test_case& c : cases) EXPECT_EQ(parse(c.text, c.minimum).words, c.words) << c.text;
 }
 
 TEST(PageText, ExcerptIsTheTextOutsideTags) {
@@ -63,7 +63,7 @@ TEST(PageText, ExcerptIsTheTextOutsideTags) {
 }
 
 TEST(PageText, TitleRules) {
-  struct Case {
+  struct test_case {
     std::string text;
     std::string title;
   } cases[] = {
@@ -76,9 +76,9 @@ TEST(PageText, TitleRules) {
       {"<title>" + std::string(200, 'q') + "</title>", std::string(119, 'q')},
       {"<title>a&amp;b</title>", "a b"},
   };
-  for (const Case& c : cases) EXPECT_EQ(parse(c.text).title, c.title) << c.text;
+  for (const test_case& c : cases) EXPECT_EQ(parse(c.text).title, c.title) << c.text;
   // The title tags become blanks; the title's words are indexed like any text.
-  EXPECT_EQ(parse("<title>Club News</title>").words, (Words{"Club", "News"}));
+  EXPECT_EQ(parse("<title>Club News</title>").words, (word_list{"Club", "News"}));
   EXPECT_EQ(parse("<title>Club News</title>").excerpt, " Club News ");
 }
 
@@ -86,12 +86,12 @@ TEST(PageText, FullChunkIsNotNormalised) {
   // 16,382 characters or more: entities and line feeds stay as they are.
   std::string text = "a&nbsp;b\nc ";
   text += std::string(16382 - text.size(), ' ');
-  Parsed parsed = parse(text, 1);
-  EXPECT_EQ(parsed.words, (Words{"a", "nbsp", "b", "c"}));
+  parsed_text parsed = parse(text, 1);
+  EXPECT_EQ(parsed.words, (word_list{"a", "nbsp", "b", "c"}));
   EXPECT_EQ(parsed.excerpt.substr(0, 11), "a&nbsp;b\nc ");
   // One character less: normalised.
   text.pop_back();
-  EXPECT_EQ(parse(text, 1).words, (Words{"a", "b", "c"}));
+  EXPECT_EQ(parse(text, 1).words, (word_list{"a", "b", "c"}));
 }
 
 }  // namespace

@@ -22,10 +22,10 @@ namespace {
 
 // One index file's records in the order of their positions, each with its
 // position: positions are never reused, so this is also the order of inserts.
-using RecordStream = std::vector<std::pair<std::uint32_t, std::string>>;
+using record_list = std::vector<std::pair<std::uint32_t, std::string>>;
 
-RecordStream record_stream(const fs::path& path, int record_length, int key) {
-  RecordStream records;
+record_list record_stream(const fs::path& path, int record_length, int key) {
+  record_list records;
   keyed_file* file = open_keyed_file(path.c_str(), record_length);
   std::string record(static_cast<std::size_t>(record_length), '\0');
   if (query_key(nullptr, key, key_query::first)) {
@@ -41,7 +41,7 @@ RecordStream record_stream(const fs::path& path, int record_length, int key) {
 
 // The full-text file as searches see it: which pages have an entry, and what
 // searches for words of the tree find (pages in order, titles, excerpts).
-std::vector<std::string> fulltext_answers(const fs::path& fulltext, const RecordStream& pages) {
+std::vector<std::string> fulltext_answers(const fs::path& fulltext, const record_list& pages) {
   std::vector<std::string> answers;
   if (!fs::exists(fulltext)) return answers;
   keyed_file* file = open_fulltext_file(fulltext.c_str());
@@ -64,12 +64,12 @@ std::vector<std::string> fulltext_answers(const fs::path& fulltext, const Record
 }
 
 // Everything a run leaves and says, the run's seconds left out.
-struct RunRecord {
-  RecordStream keywords, pages, sites;
+struct run_record {
+  record_list keywords, pages, sites;
   std::vector<std::string> fulltext;
   std::vector<std::string> log;
   std::string summary, output;
-  bool operator==(const RunRecord&) const = default;
+  bool operator==(const run_record&) const = default;
 };
 
 std::string without_seconds(std::string text) {
@@ -88,11 +88,11 @@ class ParseThreads : public IndexerFixture {
     IndexerFixture::TearDown();
   }
 
-  RunRecord run_with(const char* threads, const std::string& data) {
+  run_record run_with(const char* threads, const std::string& data) {
     setenv("QS_INDEX_THREADS", threads, 1);
-    IndexerOutput output = run();
+    indexer_output output = run();
     fs::path directory = root / data;
-    RunRecord record;
+    run_record record;
     record.keywords = record_stream(directory / "QS_WWWK.DAT", keydat::size, keydat::key_page);
     record.pages = record_stream(directory / "QS_WWWP.DAT", pagedat::size, pagedat::key_page);
     record.sites = record_stream(directory / "QS_WWWD.DAT", domaindat::size, domaindat::key_number);
@@ -109,10 +109,10 @@ class ParseThreads : public IndexerFixture {
     SCOPED_TRACE(what);
     options[4] = "C:\\ONE\\";
     write_options(options);
-    RunRecord alone = run_with("1", "ONE");
+    run_record alone = run_with("1", "ONE");
     options[4] = "C:\\FOUR\\";
     write_options(options);
-    RunRecord threaded = run_with("4", "FOUR");
+    run_record threaded = run_with("4", "FOUR");
     EXPECT_FALSE(alone.keywords.empty());
     EXPECT_NE(std::find(alone.log.begin(), alone.log.end(), "All Done"), alone.log.end());
     EXPECT_EQ(alone.keywords, threaded.keywords);

@@ -14,8 +14,8 @@ class RankedRun : public IndexerFixture {
  protected:
   fs::path fulltext_path() const { return root / "data" / "QS_WWWF.DAT"; }
   std::uint32_t number_of(const std::string& path) {
-    std::vector<StoredPage> all = pages();
-    const StoredPage* page = page_named(all, path);
+    std::vector<stored_page> all = pages();
+    const stored_page* page = page_named(all, path);
     return page ? page->number : ~0u;
   }
 };
@@ -24,13 +24,13 @@ TEST_F(RankedRun, OnlyYesKeepsTheFileAndTheIndexStaysAsItIs) {
   write("web/a.htm", "<title>First</title> common alpha ");
   write("web/docs/b.htm", "<h1>Guide</h1> common beta ");
   write("web/c.htm", "common gamma <!-- NOSEARCH> ");
-  struct Step {
+  struct run_step {
     const char* ranked;  // nullptr: an option file without option 122
     bool kept;
   };
-  const std::vector<Step> steps = {{nullptr, false}, {"NO", false}, {"YES", true}, {"NO", false}, {"YES", true}};
+  const std::vector<run_step> steps = {{nullptr, false}, {"NO", false}, {"YES", true}, {"NO", false}, {"YES", true}};
   std::map<std::string, std::string> keyword_index;
-  for (const Step& step : steps) {
+  for (const run_step& step : steps) {
     SCOPED_TRACE(step.ranked ? step.ranked : "absent");
     std::map<int, std::string> options;
     if (step.ranked) options[122] = step.ranked;

@@ -12,9 +12,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using Words = std::set<std::string>;
-using Log = std::vector<std::string>;
-using Paths = std::vector<std::string>;
+using word_set = std::set<std::string>;
+using log_lines = std::vector<std::string>;
+using path_list = std::vector<std::string>;
 
 std::string upper_name(std::string name) {
   for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -23,15 +23,15 @@ std::string upper_name(std::string name) {
 
 class IndexerOptions : public IndexerFixture {
  protected:
-  Paths stored(const std::string& directory = "data") {
-    Paths paths;
-    for (const StoredPage& page : pages(directory)) paths.push_back(page.dos_directory + page.file_name);
+  path_list stored(const std::string& directory = "data") {
+    path_list paths;
+    for (const stored_page& page : pages(directory)) paths.push_back(page.dos_directory + page.file_name);
     std::sort(paths.begin(), paths.end());
     return paths;
   }
   std::map<std::string, std::uint32_t> numbers(const std::string& directory = "data") {
     std::map<std::string, std::uint32_t> result;
-    for (const StoredPage& page : pages(directory)) result[page.dos_directory + page.file_name] = page.number;
+    for (const stored_page& page : pages(directory)) result[page.dos_directory + page.file_name] = page.number;
     return result;
   }
 };
@@ -45,8 +45,8 @@ TEST_F(IndexerOptions, SweepRemovesPagesThatOptionsNineAndTenNowExclude) {
   ASSERT_EQ(pages().size(), 4u);
   // The files are unchanged, so only the sweep can take them out.
   write_options({{9, " SKIP.HTM"}, {10, "C:\\WEB\\PRIVATE"}});
-  EXPECT_EQ(run().log, (Log{"Start", "All Done", "End"}));
-  EXPECT_EQ(stored(), (Paths{"C:\\WEB\\A.HTM", "C:\\WEB\\PRIVATE\\OLD\\O.HTM"}));
+  EXPECT_EQ(run().log, (log_lines{"Start", "All Done", "End"}));
+  EXPECT_EQ(stored(), (path_list{"C:\\WEB\\A.HTM", "C:\\WEB\\PRIVATE\\OLD\\O.HTM"}));
   EXPECT_EQ(keywords().size(), 2u);
 }
 
@@ -57,7 +57,7 @@ TEST_F(IndexerOptions, FlagInTheServerPathEmptiesAnIndexThatHasPages) {
   run();
   ASSERT_EQ(pages().size(), 3u);
   write("web/NOSEARCH.FLG", "");
-  EXPECT_EQ(run().log, (Log{"Start", "All Done", "End"}));
+  EXPECT_EQ(run().log, (log_lines{"Start", "All Done", "End"}));
   EXPECT_TRUE(pages().empty());
   EXPECT_TRUE(keywords().empty());
 }
@@ -70,7 +70,7 @@ TEST_F(IndexerOptions, ExcludedDirectoryWithAnotherServerDrive) {
   write("web/a.htm", "alpha ");
   write("web/private/p.htm", "private ");
   run(arguments);
-  ASSERT_EQ(stored("run"), (Paths{"D:\\WEB\\A.HTM", "D:\\WEB\\PRIVATE\\P.HTM"}));
+  ASSERT_EQ(stored("run"), (path_list{"D:\\WEB\\A.HTM", "D:\\WEB\\PRIVATE\\P.HTM"}));
   std::map<std::string, std::uint32_t> first = numbers("run");
 
   // The server letter excludes nothing, in the sweep as in the walk.
@@ -80,7 +80,7 @@ TEST_F(IndexerOptions, ExcludedDirectoryWithAnotherServerDrive) {
 
   write_options({{10, "O:\\WEB\\PRIVATE"}});
   for (int round = 0; round < 2; ++round) {
-    EXPECT_EQ(run(arguments).log, (Log{"Start", "All Done", "End"}));
+    EXPECT_EQ(run(arguments).log, (log_lines{"Start", "All Done", "End"}));
     EXPECT_EQ(numbers("run"), (std::map<std::string, std::uint32_t>{{"D:\\WEB\\A.HTM", first["D:\\WEB\\A.HTM"]}}))
         << "round " << round;
   }
@@ -92,8 +92,8 @@ TEST_F(IndexerOptions, TextOptionsAreCleanedAndUpperCased) {
   for (const char* name : {"a", "skip", "skip2", "skip3", "skip4"})
     write(std::string("web/") + name + ".htm", "the and kept ");
   run();
-  EXPECT_EQ(stored(), (Paths{"C:\\WEB\\A.HTM"}));
-  EXPECT_EQ(words_of("C:\\WEB\\A.HTM"), (Words{"kept"}));
+  EXPECT_EQ(stored(), (path_list{"C:\\WEB\\A.HTM"}));
+  EXPECT_EQ(words_of("C:\\WEB\\A.HTM"), (word_set{"kept"}));
 }
 
 TEST_F(IndexerOptions, HostDirectoryOptionFileWinsOverTheLocalOne) {
@@ -104,8 +104,8 @@ TEST_F(IndexerOptions, HostDirectoryOptionFileWinsOverTheLocalOne) {
   ASSERT_TRUE(fs::exists(root / "run" / "QS_WWW.MCV"));
   write("web/a.htm", "alpha ");
   write("web/b.html", "bravo ");
-  EXPECT_EQ(run().log, (Log{"Start", "All Done", "End"}));
-  EXPECT_EQ(stored(), (Paths{"C:\\WEB\\A.HTM"}));
+  EXPECT_EQ(run().log, (log_lines{"Start", "All Done", "End"}));
+  EXPECT_EQ(stored(), (path_list{"C:\\WEB\\A.HTM"}));
 }
 
 // A page of two chunks: the first exactly one full chunk (16,383 bytes).
@@ -116,9 +116,9 @@ std::string two_chunks(const std::string& first_start, const std::string& first_
 }
 
 TEST_F(IndexerOptions, PagesSplitOverChunks) {
-  struct Case {
+  struct test_case {
     std::string name, text;
-    Words words;
+    word_set words;
     std::string title;    // "": the default title
     std::string excerpt;  // the stored excerpt begins with this
   } cases[] = {
@@ -130,12 +130,12 @@ TEST_F(IndexerOptions, PagesSplitOverChunks) {
       {"open", two_chunks("alpha ", "<b cl", "ass>bravo charlie "),
        {"alpha", "ass", "bravo", "charlie"}, "", "alpha  "},
   };
-  for (const Case& c : cases) write("web/" + c.name + ".htm", c.text);
+  for (const test_case& c : cases) write("web/" + c.name + ".htm", c.text);
   run();
-  std::vector<StoredPage> all = pages();
-  for (const Case& c : cases) {
+  std::vector<stored_page> all = pages();
+  for (const test_case& c : cases) {
     std::string path = "C:\\WEB\\" + upper_name(c.name) + ".HTM";
-    const StoredPage* page = page_named(all, path);
+    const stored_page* page = page_named(all, path);
     ASSERT_NE(page, nullptr) << path;
     EXPECT_EQ(words_of(path), c.words) << c.name;
     EXPECT_EQ(page->title, c.title.empty() ? "bbs.example/" + c.name + ".htm" : c.title) << c.name;
@@ -153,13 +153,14 @@ TEST_F(IndexerOptions, PathLongerThanAFieldKeepsItsPageNumber) {
   write("web/" + first_level + "/" + below + "/z.htm", "zulu ");
   write("web/b.htm", "bravo ");
   run();
-  std::vector<StoredPage> before = pages();
+  std::vector<stored_page> before = pages();
   ASSERT_EQ(before.size(), 2u);
-  const StoredPage* deep = page_named(before, "C:\\WEB\\A" + std::string(60, 'X') + "\\" + std::string(50, 'Y') + "\\Z.HTM");
+  const stored_page* deep =
+      page_named(before, "C:\\WEB\\A" + std::string(60, 'X') + "\\" + std::string(50, 'Y') + "\\Z.HTM");
   ASSERT_NE(deep, nullptr);
   ASSERT_GT(deep->dos_directory.size() + deep->file_name.size(), 119u);
-  EXPECT_EQ(run().log, (Log{"Start", "All Done", "End"}));
-  std::vector<StoredPage> after = pages();
+  EXPECT_EQ(run().log, (log_lines{"Start", "All Done", "End"}));
+  std::vector<stored_page> after = pages();
   ASSERT_EQ(after.size(), 2u);
   for (std::size_t i = 0; i < after.size(); ++i) EXPECT_EQ(after[i].number, before[i].number);
   EXPECT_EQ(keywords().size(), 2u);
@@ -176,8 +177,8 @@ TEST_F(IndexerOptions, UnreadablePageIsLeftOutAndTheRunGoesOn) {
   fs::permissions(root, fs::perms::all);
   fs::permissions(root / "web" / "a.htm", fs::perms::none);
   as_nobody = true;
-  EXPECT_EQ(run().log, (Log{"Start", "All Done", "End"}));
-  EXPECT_EQ(stored(), (Paths{"C:\\WEB\\B.HTM"}));
+  EXPECT_EQ(run().log, (log_lines{"Start", "All Done", "End"}));
+  EXPECT_EQ(stored(), (path_list{"C:\\WEB\\B.HTM"}));
   EXPECT_EQ(keywords().size(), 1u);
 }
 
@@ -188,7 +189,7 @@ TEST_F(IndexerOptions, RunThatPassesMidnightKeepsGoing) {
     write("web/p" + std::to_string(page) + ".htm", text + " ");
   }
   write_options({{6, "5"}});
-  EXPECT_EQ(run({"C:\\WEB", "bbs.example"}, "", "2026-12-31 23:59:59").log, (Log{"Start", "All Done", "End"}));
+  EXPECT_EQ(run({"C:\\WEB", "bbs.example"}, "", "2026-12-31 23:59:59").log, (log_lines{"Start", "All Done", "End"}));
   EXPECT_EQ(pages().size(), 60u);
 }
 

@@ -57,7 +57,7 @@ class RunSteps : public ::testing::Test {
   std::string output_;
 };
 
-struct Span {
+struct coloured_span {
   int row, first;
   std::string text;
   std::uint8_t attribute;
@@ -68,7 +68,7 @@ TEST_F(RunSteps, UsageScreenColoursFollowItsAnsiSequences) {
   char* argv[] = {program, nullptr};
   run_indexer(1, argv);
   // Bold from "\e[1;32m" stays on: every colour after it is a bright one.
-  const Span spans[] = {
+  const coloured_span spans[] = {
       {0, 29, "Crawlmar ", 0x0A},
       {0, 38, "V1.00", 0x0E},
       {1, 0, credit_line, 0x0A},
@@ -80,7 +80,7 @@ TEST_F(RunSteps, UsageScreenColoursFollowItsAnsiSequences) {
       {9, 16, "INDEXER.EXE <LocalPath> <Domain> <ServerDrive>", 0x0F},
       {10, 16, "INDEXER.EXE C:\\WGSERV\\WEBPAGES www.mybbs.example O:", 0x0F},
   };
-  for (const Span& span : spans) {
+  for (const coloured_span& span : spans) {
     EXPECT_EQ(screen_row_text(span.row).substr(static_cast<std::size_t>(span.first), span.text.size()),
               span.text)
         << "row " << span.row;

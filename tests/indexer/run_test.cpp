@@ -10,15 +10,15 @@
 
 namespace {
 
-using Words = std::set<std::string>;
-using Log = std::vector<std::string>;
+using word_set = std::set<std::string>;
+using log_lines = std::vector<std::string>;
 
 class IndexerRun : public IndexerFixture {};
 
 TEST_F(IndexerRun, ParserCasesAsStoredKeywords) {
-  struct Case {
+  struct test_case {
     std::string text;
-    Words words;
+    word_set words;
   } cases[] = {
       {"caf&eacute; au lait ", {"cafe", "au", "lait"}},
       {"A &amp; B ", {}},
@@ -42,13 +42,13 @@ TEST_F(IndexerRun, ExcludedWordsAndMinimumLength) {
   write_options({{5, "3"}, {8, " THE AND"}});
   write("web/a.htm", "the The th thee an and andes ox oxen ");
   run();
-  EXPECT_EQ(words_of("C:\\WEB\\A.HTM"), (Words{"thee", "andes", "oxen"}));
+  EXPECT_EQ(words_of("C:\\WEB\\A.HTM"), (word_set{"thee", "andes", "oxen"}));
   // The first entry, not led by a space, excludes nothing.
   write_options({{8, "THE AND"}});
   write("web/a.htm", "the and so ");
   stamp("web/a.htm", 10);
   run();
-  EXPECT_EQ(words_of("C:\\WEB\\A.HTM"), (Words{"the", "so"}));
+  EXPECT_EQ(words_of("C:\\WEB\\A.HTM"), (word_set{"the", "so"}));
 }
 
 TEST_F(IndexerRun, TitleAndExcerptAsStored) {
@@ -56,14 +56,14 @@ TEST_F(IndexerRun, TitleAndExcerptAsStored) {
   write("web/short.htm", "<TITLE>Hi</TITLE>text ");
   write("web/sub/deep/x.htm", "no title here");
   run();
-  std::vector<StoredPage> all = pages();
+  std::vector<stored_page> all = pages();
   ASSERT_EQ(all.size(), 3u);
-  const StoredPage* titled = page_named(all, "C:\\WEB\\TITLED.HTM");
+  const stored_page* titled = page_named(all, "C:\\WEB\\TITLED.HTM");
   ASSERT_NE(titled, nullptr);
   EXPECT_EQ(titled->title, "Club News");
   EXPECT_EQ(titled->excerpt, std::string("> Club News >Big> day") + std::string(299, '\0'));
   EXPECT_EQ(page_named(all, "C:\\WEB\\SHORT.HTM")->title, "bbs.example/short.htm");
-  const StoredPage* deep = page_named(all, "C:\\WEB\\SUB\\DEEP\\X.HTM");
+  const stored_page* deep = page_named(all, "C:\\WEB\\SUB\\DEEP\\X.HTM");
   ASSERT_NE(deep, nullptr);
   EXPECT_EQ(deep->site_url, "bbs.example/sub");
   EXPECT_EQ(deep->file_name, "\\DEEP\\X.HTM");
@@ -83,7 +83,7 @@ TEST_F(IndexerRun, ChunkBoundaryAndFullChunks) {
   ASSERT_EQ(page.substr(16378, 5), "split");
   write("web/big.htm", page);
   run();
-  EXPECT_EQ(words_of("C:\\WEB\\BIG.HTM"), (Words{"alpha", "nbsp", "beta", "word", "tail"}));
+  EXPECT_EQ(words_of("C:\\WEB\\BIG.HTM"), (word_set{"alpha", "nbsp", "beta", "word", "tail"}));
 }
 
 TEST_F(IndexerRun, FiltersAndNoSearchFlagInTheWalk) {
@@ -101,7 +101,7 @@ TEST_F(IndexerRun, FiltersAndNoSearchFlagInTheWalk) {
   write("web/hidden/below/h2.htm", "hidden ");
   run();
   std::vector<std::string> stored;
-  for (const StoredPage& page : pages()) stored.push_back(page.dos_directory + page.file_name);
+  for (const stored_page& page : pages()) stored.push_back(page.dos_directory + page.file_name);
   std::sort(stored.begin(), stored.end());
   EXPECT_EQ(stored, (std::vector<std::string>{"C:\\WEB\\A.HTM", "C:\\WEB\\B.HTML",
                                               "C:\\WEB\\PRIVATE\\OLD\\O.HTM", "C:\\WEB\\SKIP.HTML"}));
@@ -120,7 +120,7 @@ TEST_F(IndexerRun, NumberingOfPagesAndSites) {
   write("web/club/old/c.htm", "charlie ");
   write("web/news/d.htm", "delta ");
   run();
-  std::vector<StoredPage> all = pages();
+  std::vector<stored_page> all = pages();
   ASSERT_EQ(all.size(), 4u);
   // Walk order: entries sorted by name, directories entered where they stand.
   EXPECT_EQ(page_named(all, "C:\\WEB\\A.HTM")->number, 0u);
@@ -129,7 +129,7 @@ TEST_F(IndexerRun, NumberingOfPagesAndSites) {
   EXPECT_EQ(page_named(all, "C:\\WEB\\NEWS\\D.HTM")->number, 3u);
   EXPECT_EQ(sites(), (std::map<std::string, std::uint32_t>{
                          {"bbs.example", 1}, {"bbs.example/club", 2}, {"bbs.example/news", 3}}));
-  for (const StoredKeyword& keyword : keywords())
+  for (const stored_keyword& keyword : keywords())
     EXPECT_EQ(keyword.site_number, keyword.page_number == 0 ? 1u : keyword.page_number == 3 ? 3u : 2u);
 }
 
@@ -139,13 +139,13 @@ TEST_F(IndexerRun, ChangedUnchangedAndDeletedPages) {
   write("web/c.htm", "charlie ");
   for (const char* name : {"web/a.htm", "web/b.htm", "web/c.htm"}) stamp(name, 0);
   run();
-  std::vector<StoredPage> before = pages();
-  std::vector<StoredKeyword> keywords_before = keywords();
+  std::vector<stored_page> before = pages();
+  std::vector<stored_keyword> keywords_before = keywords();
   ASSERT_EQ(before.size(), 3u);
 
   // Nothing changed: nothing is rewritten.
-  EXPECT_EQ(run().log, (Log{"Start", "All Done", "End"}));
-  std::vector<StoredPage> same = pages();
+  EXPECT_EQ(run().log, (log_lines{"Start", "All Done", "End"}));
+  std::vector<stored_page> same = pages();
   ASSERT_EQ(same.size(), 3u);
   for (std::size_t i = 0; i < same.size(); ++i) EXPECT_EQ(same[i].number, before[i].number);
   EXPECT_EQ(keywords().size(), keywords_before.size());
@@ -157,11 +157,11 @@ TEST_F(IndexerRun, ChangedUnchangedAndDeletedPages) {
   stamp("web/b.htm", 0);
   remove("web/c.htm");
   run();
-  std::vector<StoredPage> after = pages();
+  std::vector<stored_page> after = pages();
   ASSERT_EQ(after.size(), 2u);
   EXPECT_EQ(page_named(after, "C:\\WEB\\A.HTM")->number, 2u);  // highest remaining (1) plus 1
-  EXPECT_EQ(words_of("C:\\WEB\\A.HTM"), (Words{"alpha"}));
-  EXPECT_EQ(words_of("C:\\WEB\\B.HTM"), (Words{"bravo"}));
+  EXPECT_EQ(words_of("C:\\WEB\\A.HTM"), (word_set{"alpha"}));
+  EXPECT_EQ(words_of("C:\\WEB\\B.HTM"), (word_set{"bravo"}));
   EXPECT_EQ(page_named(after, "C:\\WEB\\C.HTM"), nullptr);
   EXPECT_EQ(keywords().size(), 2u);
 }
@@ -183,12 +183,12 @@ TEST_F(IndexerRun, SweepRemovesExcludedPagesAndFlaggedSubtrees) {
   write_options({{7, "htm"}});
   run();
   std::vector<std::string> stored;
-  for (const StoredPage& page : pages()) stored.push_back(page.dos_directory + page.file_name);
+  for (const stored_page& page : pages()) stored.push_back(page.dos_directory + page.file_name);
   std::sort(stored.begin(), stored.end());
   EXPECT_EQ(stored, (std::vector<std::string>{"C:\\WEB\\A.HTM", "C:\\WEB\\AB\\Z.HTM",
                                               "C:\\WEB\\B\\W.HTM"}));
   EXPECT_EQ(page_named(pages(), "C:\\WEB\\AB\\Z.HTM")->number, 6u);
-  EXPECT_EQ(words_of("C:\\WEB\\AB\\Z.HTM"), (Words{"zulu"}));
+  EXPECT_EQ(words_of("C:\\WEB\\AB\\Z.HTM"), (word_set{"zulu"}));
   std::size_t expected_keywords = 3;
   EXPECT_EQ(keywords().size(), expected_keywords);
   EXPECT_EQ(sites().size(), 4u);  // domain records are never removed
@@ -199,14 +199,14 @@ TEST_F(IndexerRun, FlagInADirectoryWithoutPagesKeepsWhatIsBelow) {
   run();
   write("web/a/NOSEARCH.FLG", "");
   run();
-  EXPECT_EQ(words_of("C:\\WEB\\A\\SUB\\Y.HTM"), (Words{"yankee"}));
+  EXPECT_EQ(words_of("C:\\WEB\\A\\SUB\\Y.HTM"), (word_set{"yankee"}));
 }
 
 TEST_F(IndexerRun, MarkedPageLeavesOnlyItsSite) {
   write("web/news/n.htm", "News <!-- NoSearch> hidden words ");
   write("web/a.htm", "alpha ");
   run();
-  std::vector<StoredPage> all = pages();
+  std::vector<stored_page> all = pages();
   ASSERT_EQ(all.size(), 1u);
   EXPECT_EQ(all[0].file_name, "\\A.HTM");
   EXPECT_EQ(keywords().size(), 1u);
@@ -214,7 +214,7 @@ TEST_F(IndexerRun, MarkedPageLeavesOnlyItsSite) {
 }
 
 TEST_F(IndexerRun, UsageScreenAndItsLogLines) {
-  struct Case {
+  struct test_case {
     std::vector<std::string> arguments;
     std::string why;  // the line after the usage screen
   } cases[] = {
@@ -228,10 +228,10 @@ TEST_F(IndexerRun, UsageScreenAndItsLogLines) {
       {{"C:\\" + std::string(117, 'W'), "bbs.example"}, "ServerPath is longer than 119 characters"},
       {{"C:\\WEB", std::string(120, 'b')}, "Domain is longer than 119 characters"},
   };
-  for (const Case& c : cases) {
-    IndexerOutput output = run(c.arguments);
+  for (const test_case& c : cases) {
+    indexer_output output = run(c.arguments);
     EXPECT_EQ(output.exit_status, 2) << c.why;
-    EXPECT_EQ(output.log, (Log{"Start", "Wrong Command Line", "Max Time Spend", "End"}));
+    EXPECT_EQ(output.log, (log_lines{"Start", "Wrong Command Line", "Max Time Spend", "End"}));
     EXPECT_NE(output.stdout_text.find("Crawlmar V1.00\n"), std::string::npos) << output.stdout_text;
     EXPECT_NE(output.stdout_text.find("Usage:          indexer <ServerPath> <Domain>\n"), std::string::npos);
     EXPECT_NE(output.stdout_text.find("Usage:          indexer <LocalPath> <Domain> <ServerDrive>\n"),
@@ -248,9 +248,9 @@ TEST_F(IndexerRun, UsageScreenAndItsLogLines) {
 TEST_F(IndexerRun, MissingOptionFile) {
   write("web/a.htm", "alpha ");
   std::filesystem::remove(root / "run" / "QS_WWW.MCV");
-  IndexerOutput compiled = run();
+  indexer_output compiled = run();
   EXPECT_EQ(compiled.exit_status, 0);
-  EXPECT_EQ(compiled.log, (Log{"Start", "All Done", "End"}));
+  EXPECT_EQ(compiled.log, (log_lines{"Start", "All Done", "End"}));
   EXPECT_TRUE(std::filesystem::exists(root / "run" / "QS_WWW.MCV"));
   EXPECT_EQ(pages().size(), 1u);
 
@@ -274,9 +274,9 @@ TEST_F(IndexerRun, MissingOptionFile) {
 
   std::filesystem::remove(root / "run" / "QS_WWW.MCV");
   std::filesystem::remove(root / source);
-  IndexerOutput output = run();
+  indexer_output output = run();
   EXPECT_EQ(output.exit_status, 1);
-  EXPECT_EQ(output.log, (Log{"Start", "Can't find \\WGSERV\\QS_WWW.MCV or QS_WWW.MCV!"}));
+  EXPECT_EQ(output.log, (log_lines{"Start", "Can't find \\WGSERV\\QS_WWW.MCV or QS_WWW.MCV!"}));
   EXPECT_NE(output.stdout_text.find("\nCan't find \\WGSERV\\QS_WWW.MCV or QS_WWW.MCV!\n"), std::string::npos);
   EXPECT_NE(output.stdout_text.find("run msgcomp QS_WWW.MSG"), std::string::npos);
 }
@@ -285,18 +285,18 @@ TEST_F(IndexerRun, OptionFileOfTheHostDirectoryComesFirst) {
   std::filesystem::create_directories(root / "wgserv");
   std::filesystem::rename(root / "run" / "QS_WWW.MCV", root / "wgserv" / "QS_WWW.MCV");
   write("web/a.htm", "alpha ");
-  EXPECT_EQ(run().log, (Log{"Start", "All Done", "End"}));
+  EXPECT_EQ(run().log, (log_lines{"Start", "All Done", "End"}));
   EXPECT_EQ(pages().size(), 1u);
 }
 
 TEST_F(IndexerRun, ThreeArgumentFormUsesTheCurrentDirectory) {
   write("web/club/a.htm", "alpha ");
-  IndexerOutput output = run({"O:\\WEB", "BBS.Example", "D:"});
-  EXPECT_EQ(output.log, (Log{"Start", "All Done", "End"}));
+  indexer_output output = run({"O:\\WEB", "BBS.Example", "D:"});
+  EXPECT_EQ(output.log, (log_lines{"Start", "All Done", "End"}));
   EXPECT_FALSE(std::filesystem::exists(root / "data" / "QS_WWWK.DAT"));
   for (const char* name : {"QS_WWWK.DAT", "QS_WWWP.DAT", "QS_WWWD.DAT"})
     EXPECT_TRUE(std::filesystem::exists(root / "run" / name)) << name;
-  std::vector<StoredPage> all = pages("run");
+  std::vector<stored_page> all = pages("run");
   ASSERT_EQ(all.size(), 1u);
   EXPECT_EQ(all[0].dos_directory, "D:\\WEB\\CLUB");
   EXPECT_EQ(all[0].site_url, "bbs.example/club");
@@ -307,18 +307,18 @@ TEST_F(IndexerRun, ThreeArgumentFormUsesTheCurrentDirectory) {
 
 TEST_F(IndexerRun, EscOnTheKeyboardEndsTheRun) {
   for (int i = 0; i < 5; ++i) write("web/p" + std::to_string(i) + ".htm", "page ");
-  IndexerOutput output = run({"C:\\WEB", "bbs.example"}, "\x1b");
-  EXPECT_EQ(output.log, (Log{"Start", "ESC pressed", "End"}));
+  indexer_output output = run({"C:\\WEB", "bbs.example"}, "\x1b");
+  EXPECT_EQ(output.log, (log_lines{"Start", "ESC pressed", "End"}));
   EXPECT_LT(pages().size(), 5u);
   // Any other key is swallowed.
-  EXPECT_EQ(run({"C:\\WEB", "bbs.example"}, "xq ").log, (Log{"Start", "All Done", "End"}));
+  EXPECT_EQ(run({"C:\\WEB", "bbs.example"}, "xq ").log, (log_lines{"Start", "All Done", "End"}));
   EXPECT_EQ(pages().size(), 5u);
 }
 
 TEST_F(IndexerRun, RunStartedBeforeMidnightKeepsItsLimit) {
   write("web/a.htm", "alpha ");
-  IndexerOutput output = run({"C:\\WEB", "bbs.example"}, "", "2026-12-31 23:59:58");
-  EXPECT_EQ(output.log, (Log{"Start", "All Done", "End"}));
+  indexer_output output = run({"C:\\WEB", "bbs.example"}, "", "2026-12-31 23:59:58");
+  EXPECT_EQ(output.log, (log_lines{"Start", "All Done", "End"}));
   EXPECT_EQ(pages().size(), 1u);
 }
 
@@ -337,13 +337,13 @@ TEST_F(IndexerRun, OverlongPathsAreSkippedAndTheRestIndexed) {
   write(deep + "/x.htm", "deep ");
   write("web/a/long" + std::string(115, 'n') + ".htm", "long ");
   write("web/z.htm", "zulu ");
-  IndexerOutput output = run();
+  indexer_output output = run();
   ASSERT_EQ(output.log.size(), 5u);
   EXPECT_EQ(output.log[0], "Start");
   EXPECT_TRUE(output.log[1].starts_with("Path too long, directory skipped: C:\\WEB\\A\\DDDD")) << output.log[1];
   EXPECT_TRUE(output.log[2].starts_with("Path too long to store, skipped: C:\\WEB\\A\\LONGNNN")) << output.log[2];
   EXPECT_EQ(output.log[3], "All Done");
-  std::vector<StoredPage> all = pages();
+  std::vector<stored_page> all = pages();
   ASSERT_EQ(all.size(), 1u);
   EXPECT_EQ(all[0].file_name, "\\Z.HTM");
 }
@@ -403,7 +403,7 @@ TEST_F(IndexerCrash, RunKilledAnywhereIsCompletedByTheNextRun) {
     // Kill runs at spread moments; each next run must finish the work.
     for (int milliseconds : {40, 200, 500, 900}) {
       run_killed_after(milliseconds);
-      EXPECT_EQ(run().log, (Log{"Start", "All Done", "End"}));
+      EXPECT_EQ(run().log, (log_lines{"Start", "All Done", "End"}));
       EXPECT_EQ(contents(), clean) << "killed after " << milliseconds << " ms";
       if (ranked) {
         EXPECT_EQ(fulltext_pages("page"), page_numbers()) << "killed after " << milliseconds << " ms";
@@ -433,15 +433,15 @@ TEST_F(IndexerRealTree, PostgresqlDocumentationIndexesAndAnUnchangedRunChangesNo
   for (const auto& entry : std::filesystem::recursive_directory_iterator(tree))
     if (entry.is_regular_file() && entry.path().extension() == ".html") ++files;
 
-  EXPECT_EQ(run({"W:\\HTML", "docs.example"}).log, (Log{"Start", "All Done", "End"}));
-  std::vector<StoredPage> first = pages();
+  EXPECT_EQ(run({"W:\\HTML", "docs.example"}).log, (log_lines{"Start", "All Done", "End"}));
+  std::vector<stored_page> first = pages();
   EXPECT_EQ(first.size(), files);
   std::map<std::string, std::string> indexed = contents();
   std::size_t keyword_count = keywords().size();
   EXPECT_GT(keyword_count, 100000u);
 
-  EXPECT_EQ(run({"W:\\HTML", "docs.example"}).log, (Log{"Start", "All Done", "End"}));
-  std::vector<StoredPage> second = pages();
+  EXPECT_EQ(run({"W:\\HTML", "docs.example"}).log, (log_lines{"Start", "All Done", "End"}));
+  std::vector<stored_page> second = pages();
   ASSERT_EQ(second.size(), first.size());
   for (std::size_t i = 0; i < first.size(); ++i) EXPECT_EQ(second[i].number, first[i].number);
   EXPECT_EQ(keywords().size(), keyword_count);
@@ -457,17 +457,17 @@ class IndexerSampleSite : public IndexerFixture {};
 TEST_F(IndexerSampleSite, ShippedSiteGivesSeveralResultPagesForACommonWord) {
   setenv("DOS_DRIVES", ("C=" + root.string() + ";W=" + QS_SOURCE_DIR + "/dist").c_str(), 1);
   write_options({{5, "3"}, {9, " TEMPLATE.HTM"}});
-  EXPECT_EQ(run({"W:\\SITE", "bbs.example"}).log, (Log{"Start", "All Done", "End"}));
-  std::vector<StoredPage> all = pages();
+  EXPECT_EQ(run({"W:\\SITE", "bbs.example"}).log, (log_lines{"Start", "All Done", "End"}));
+  std::vector<stored_page> all = pages();
   EXPECT_GE(all.size(), 30u);
-  for (const StoredPage& page : all) {
+  for (const stored_page& page : all) {
     EXPECT_NE(page.file_name, "\\TEMPLATE.HTM");           // option 9
     EXPECT_NE(page.file_name, "\\DRAFTS.HTM");             // the marker
     EXPECT_NE(page.dos_directory, "W:\\SITE\\PRIVATE");    // NOSEARCH.FLG
   }
   EXPECT_NE(page_named(all, "W:\\SITE\\CLUB\\HISTORY\\1995.HTM"), nullptr);  // second level
   std::set<std::uint32_t> harbor_pages;
-  for (const StoredKeyword& keyword : keywords())
+  for (const stored_keyword& keyword : keywords())
     if (keyword.keyword == "harbor" || keyword.keyword == "Harbor") harbor_pages.insert(keyword.page_number);
   EXPECT_GT(harbor_pages.size(), 20u);
   EXPECT_EQ(sites().size(), 4u);

@@ -12,14 +12,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using Log = std::vector<std::string>;
-using Paths = std::vector<std::string>;
+using log_lines = std::vector<std::string>;
+using path_list = std::vector<std::string>;
 
 class IndexerTrees : public IndexerFixture {
  protected:
-  Paths stored(const std::string& directory = "data") {
-    Paths paths;
-    for (const StoredPage& page : pages(directory)) paths.push_back(page.dos_directory + page.file_name);
+  path_list stored(const std::string& directory = "data") {
+    path_list paths;
+    for (const stored_page& page : pages(directory)) paths.push_back(page.dos_directory + page.file_name);
     std::sort(paths.begin(), paths.end());
     return paths;
   }
@@ -48,17 +48,17 @@ TEST_F(IndexerTrees, HostileTreeIsWalkedOncePerPage) {
   fs::create_symlink("../outside/o.htm", root / "web/outfile.htm");
   fs::create_symlink("a.htm", root / "web/same.htm");
 
-  const Paths expected = {"C:\\WEB\\\"><SVG ONLOAD=X>.HTM", "C:\\WEB\\A.HTM", "C:\\WEB\\Q\"&AMP.HTM",
-                          "C:\\WEB\\SUB\\B.HTM"};
-  IndexerOutput first = run();
+  const path_list expected = {"C:\\WEB\\\"><SVG ONLOAD=X>.HTM", "C:\\WEB\\A.HTM", "C:\\WEB\\Q\"&AMP.HTM",
+                              "C:\\WEB\\SUB\\B.HTM"};
+  indexer_output first = run();
   EXPECT_EQ(first.exit_status, 0);
-  EXPECT_EQ(first.log, (Log{"Start", "All Done", "End"}));
+  EXPECT_EQ(first.log, (log_lines{"Start", "All Done", "End"}));
   EXPECT_EQ(stored(), expected);
   EXPECT_EQ(first.summary.rfind("Summary: 6 pages seen, 4 indexed, 0 unchanged, 0 removed, 2 skipped, 4 keywords, ", 0),
             0u)
       << first.summary;
 
-  IndexerOutput second = run();
+  indexer_output second = run();
   EXPECT_EQ(stored(), expected);
   EXPECT_EQ(second.summary.rfind("Summary: 6 pages seen, 0 indexed, 4 unchanged, 0 removed, 2 skipped, 0 keywords, ", 0),
             0u)
@@ -79,8 +79,8 @@ TEST_F(IndexerTrees, SeveralTreesInOneIndex) {
   const std::vector<std::string> second = {"C:\\WEB2", "two.example"};
   const std::vector<std::string> third = {"D:\\SITE", "three.example"};
   for (const auto& tree : {first, second, third}) EXPECT_EQ(run(tree).exit_status, 0);
-  const Paths all = {"C:\\WEB2\\B.HTM", "C:\\WEB2\\GONE.HTM", "C:\\WEB\\A.HTM", "C:\\WEB\\GONE.HTM",
-                     "D:\\SITE\\C.HTM"};
+  const path_list all = {"C:\\WEB2\\B.HTM", "C:\\WEB2\\GONE.HTM", "C:\\WEB\\A.HTM", "C:\\WEB\\GONE.HTM",
+                         "D:\\SITE\\C.HTM"};
   EXPECT_EQ(stored(), all);
   for (const auto& tree : {first, second, third}) run(tree);
   EXPECT_EQ(stored(), all);
@@ -90,12 +90,12 @@ TEST_F(IndexerTrees, SeveralTreesInOneIndex) {
   remove("web2/gone.htm");
   run(second);
   run(third);
-  EXPECT_EQ(stored(), (Paths{"C:\\WEB2\\B.HTM", "C:\\WEB\\A.HTM", "C:\\WEB\\GONE.HTM", "D:\\SITE\\C.HTM"}));
+  EXPECT_EQ(stored(), (path_list{"C:\\WEB2\\B.HTM", "C:\\WEB\\A.HTM", "C:\\WEB\\GONE.HTM", "D:\\SITE\\C.HTM"}));
   write("web2/gone.htm", "gone ");
   run(second);
   remove("web2/gone.htm");
-  IndexerOutput swept = run(first);
-  EXPECT_EQ(stored(), (Paths{"C:\\WEB2\\B.HTM", "C:\\WEB2\\GONE.HTM", "C:\\WEB\\A.HTM", "D:\\SITE\\C.HTM"}));
+  indexer_output swept = run(first);
+  EXPECT_EQ(stored(), (path_list{"C:\\WEB2\\B.HTM", "C:\\WEB2\\GONE.HTM", "C:\\WEB\\A.HTM", "D:\\SITE\\C.HTM"}));
   EXPECT_NE(swept.summary.find(", 1 removed, "), std::string::npos) << swept.summary;
 }
 
@@ -104,13 +104,13 @@ TEST_F(IndexerTrees, DriveRootAndAnIndexDirectoryNotMadeYet) {
   write_options({{4, "C:\\DATA\\NEW\\DEEP\\"}});
   write("ddrive/r.htm", "root ");
   write("ddrive/site/c.htm", "charlie ");
-  IndexerOutput output = run({"D:\\", "bbs.example"});
+  indexer_output output = run({"D:\\", "bbs.example"});
   EXPECT_EQ(output.exit_status, 0);
-  EXPECT_EQ(output.log, (Log{"Start", "All Done", "End"}));
-  std::vector<StoredPage> all = pages("data/NEW/DEEP");
+  EXPECT_EQ(output.log, (log_lines{"Start", "All Done", "End"}));
+  std::vector<stored_page> all = pages("data/NEW/DEEP");
   ASSERT_EQ(all.size(), 2u);
-  const StoredPage* at_root = page_named(all, "D:\\R.HTM");
-  const StoredPage* below = page_named(all, "D:\\SITE\\C.HTM");
+  const stored_page* at_root = page_named(all, "D:\\R.HTM");
+  const stored_page* below = page_named(all, "D:\\SITE\\C.HTM");
   ASSERT_TRUE(at_root != nullptr && below != nullptr);
   EXPECT_EQ(at_root->site_url, "bbs.example");
   EXPECT_EQ(below->dos_directory, "D:\\SITE");
@@ -127,7 +127,7 @@ TEST_F(IndexerTrees, FullDiskStopsWithALogLineAndTheNextRunCompletes) {
     write("web/p" + std::to_string(page) + ".htm", text);
   }
   file_size_limit = 96 * 1024;
-  IndexerOutput full = run();
+  indexer_output full = run();
   EXPECT_EQ(full.exit_status, 90);
   ASSERT_EQ(full.log.size(), 2u);
   EXPECT_EQ(full.log[0], "Start");
@@ -135,9 +135,9 @@ TEST_F(IndexerTrees, FullDiskStopsWithALogLineAndTheNextRunCompletes) {
   EXPECT_TRUE(full.summary.empty());
 
   file_size_limit = 0;
-  IndexerOutput after = run();
+  indexer_output after = run();
   EXPECT_EQ(after.exit_status, 0);
-  EXPECT_EQ(after.log, (Log{"Start", "All Done", "End"}));
+  EXPECT_EQ(after.log, (log_lines{"Start", "All Done", "End"}));
   std::map<std::string, std::string> recovered = contents();
   EXPECT_EQ(recovered.size(), 200u);
   for (const char* name : {"QS_WWWK.DAT", "QS_WWWP.DAT", "QS_WWWD.DAT"}) fs::remove(root / "data" / name);

@@ -115,7 +115,7 @@ TEST_F(SelectionOrder, PageStoreSelectsAndReselectsInItsOrder) {
   const char* words = "select K reselect";
   const char* removal = "select P reselect select K reselect";  // the page's record, then its words
   const char* end = "reselect commit";
-  struct Case {
+  struct test_case {
     const char* what;
     const char* name;
     std::uint32_t size;
@@ -127,7 +127,7 @@ TEST_F(SelectionOrder, PageStoreSelectsAndReselectsInItsOrder) {
       {"marked", "MARKED.HTM", 5, joined({lookup, held, next_number, site, words, removal, end})},
       {"unreadable", "GONE.HTM", 5, joined({lookup, held, next_number, site, end})},
   };
-  for (const Case& c : cases) EXPECT_EQ(indexed(c.name, c.size), c.calls) << c.what;
+  for (const test_case& c : cases) EXPECT_EQ(indexed(c.name, c.size), c.calls) << c.what;
 }
 
 // A ranked run gives an unchanged page its missing text entry after the

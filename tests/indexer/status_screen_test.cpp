@@ -9,13 +9,13 @@
 
 namespace {
 
-struct Cell {
+struct screen_cell {
   std::uint8_t character;
   std::uint8_t attribute;
 };
 
-Cell image_cell(int column, int row) {
-  const ScreenImage& image = status_screen_image();
+screen_cell image_cell(int column, int row) {
+  const screen_image& image = status_screen_image();
   std::size_t at = static_cast<std::size_t>(row * 80 + column) * 2;
   return {image[at], image[at + 1]};
 }
@@ -28,7 +28,7 @@ std::string image_text(int row, int first, int last) {
 }
 
 TEST(StatusScreenImage, CellsFollowTheLayout) {
-  struct Case {
+  struct test_case {
     int column, row;
     std::uint8_t character, attribute;
   } cases[] = {
@@ -48,8 +48,8 @@ TEST(StatusScreenImage, CellsFollowTheLayout) {
       {76, 17, 0xDB, 0x1B}, {3, 9, 0xDB, 0x1B}, {4, 9, ' ', 0x1F},    {15, 9, ':', 0x1F},
       {17, 16, ' ', 0x1F}, {75, 14, ' ', 0x1F}, {76, 13, 0xDB, 0x1B},
   };
-  for (const Case& c : cases) {
-    Cell cell = image_cell(c.column, c.row);
+  for (const test_case& c : cases) {
+    screen_cell cell = image_cell(c.column, c.row);
     EXPECT_EQ(cell.character, c.character) << "column " << c.column << " row " << c.row;
     EXPECT_EQ(cell.attribute, c.attribute) << "column " << c.column << " row " << c.row;
   }
@@ -58,12 +58,12 @@ TEST(StatusScreenImage, CellsFollowTheLayout) {
 TEST(StatusScreenImage, TextsStandWhereTheRunWritesOverThem) {
   EXPECT_EQ(image_text(2, 31, 55), "Worldgroup Crawlmar V1.00");
   EXPECT_EQ(image_text(2, 51, 55), "V1.00");
-  struct Label {
+  struct screen_label {
     int row;
     std::string text;
   } labels[] = {{9, "Action:"}, {11, "Path:"}, {12, "URL:"},
                 {13, "Page Title:"}, {14, "Keyword:"}, {16, "Time Left:"}};
-  for (const Label& label : labels) {
+  for (const screen_label& label : labels) {
     int first = 16 - static_cast<int>(label.text.size());
     EXPECT_EQ(image_text(label.row, first, 15), label.text);
     EXPECT_EQ(image_text(label.row, 4, first - 1), std::string(first - 4, ' '));

@@ -18,12 +18,12 @@ namespace fs = std::filesystem;
 class IndexerSweep : public IndexerFixture {};
 
 TEST_F(IndexerSweep, EachPageIsJudgedByItsOwnDirectory) {
-  struct Case {
+  struct test_case {
     const char* name;
     std::function<void(const fs::path& a)> change;  // on directory web/a
     std::vector<std::string> kept;
   };
-  const std::vector<Case> cases = {
+  const std::vector<test_case> cases = {
       {"nothing changed", [](const fs::path&) {},
        {"C:\\WEB\\A\\M.HTM", "C:\\WEB\\A\\SUB\\X.HTM", "C:\\WEB\\A\\SUB\\Y.HTM", "C:\\WEB\\A\\Z.HTM",
         "C:\\WEB\\B\\W.HTM"}},
@@ -48,7 +48,7 @@ TEST_F(IndexerSweep, EachPageIsJudgedByItsOwnDirectory) {
        [](const fs::path& a) { fs::remove_all(a / "Sub"); },
        {"C:\\WEB\\A\\M.HTM", "C:\\WEB\\A\\Z.HTM", "C:\\WEB\\B\\W.HTM"}},
   };
-  for (const Case& c : cases) {
+  for (const test_case& c : cases) {
     SCOPED_TRACE(c.name);
     fs::remove_all(root / "web");
     for (const fs::directory_entry& file : fs::directory_iterator(root / "data")) fs::remove(file.path());
@@ -58,16 +58,16 @@ TEST_F(IndexerSweep, EachPageIsJudgedByItsOwnDirectory) {
       stamp(name, 0);
     }
     run();
-    std::vector<StoredPage> before = pages();
+    std::vector<stored_page> before = pages();
     ASSERT_EQ(before.size(), 5u);
     c.change(root / "web/a");
     run();
     // The walk brings back a page the sweep removed wrongly, under a new
     // number: a kept page keeps its number.
-    std::vector<StoredPage> after = pages();
+    std::vector<stored_page> after = pages();
     std::vector<std::string> kept;
-    for (const StoredPage& page : after) {
-      const StoredPage* earlier = page_named(before, page.dos_directory + page.file_name);
+    for (const stored_page& page : after) {
+      const stored_page* earlier = page_named(before, page.dos_directory + page.file_name);
       if (earlier != nullptr && earlier->number == page.number) kept.push_back(page.dos_directory + page.file_name);
     }
     std::sort(kept.begin(), kept.end());

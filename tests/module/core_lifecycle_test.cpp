@@ -76,7 +76,7 @@ TEST_F(StartUp, ExistingKeywordFileGivesItsDirectoryEntryTime) {
   write_keyword_file(keywords, 3);
   // Back-date the file so that its time cannot be mistaken for the clock's.
   std::filesystem::last_write_time(keywords, std::filesystem::last_write_time(keywords) - std::chrono::hours(24 * 40));
-  FileFind entry;
+  file_find entry;
   ASSERT_TRUE(find_file(entry, "C:\\IDX\\QS_WWWK.DAT", 0));
   ASSERT_NE(entry.date, clock_date());
 

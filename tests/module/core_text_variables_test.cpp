@@ -207,13 +207,13 @@ TEST_F(TextVariables, EveryOutsidePieceOfALinkIsEscaped) {
     for (int i = 0; i < n; ++i) out += text;
     return out;
   };
-  struct Case {
+  struct test_case {
     const char* keyword;
     std::string site;
     const char* name;
     std::string shown;
   };
-  const Case cases[] = {
+  const test_case cases[] = {
       {"a&b", "c&d", "QS_WURLNEXT", "/search?keyword=a&amp;b&site=c&amp;d&index=3"},
       {"a&b", "c&d", "ZQ_WURLNEXT", "/sEaRcH?KeYwOrD=A&amp;B&SiTe=c&amp;d&iNdEx=3"},
       {"&", "", "QS_WURLNEXT", "/search?keyword=&amp;&site=&index=3"},
@@ -223,7 +223,7 @@ TEST_F(TextVariables, EveryOutsidePieceOfALinkIsEscaped) {
       {"&&&&&&&&&&", std::string(119, '&'), "QS_WURLNEXT",
        "/search?keyword=" + times(amp, 10) + "&site=" + times(amp, 33) + "&i"},
   };
-  for (const Case& c : cases) {
+  for (const test_case& c : cases) {
     set_search(c.keyword, c.site.c_str(), 3);
     EXPECT_EQ(value(c.name), c.shown) << c.name << " " << c.keyword << " " << c.site;
   }

@@ -20,7 +20,7 @@ struct figures {
 };
 
 figures start_page_figures(int port) {
-  const HttpReply reply = http_get(port, "/Scoutex.htm");
+  const http_reply reply = http_get(port, "/Scoutex.htm");
   static const std::regex shown(R"((\d+) pages, (\d+) keywords)");
   std::smatch found;
   if (!std::regex_search(reply.body, found, shown)) return {};
@@ -28,7 +28,7 @@ figures start_page_figures(int port) {
 }
 
 TEST(RunningHost, ShowsTheFiguresOfANewerIndexWithoutARestart) {
-  SiteHost host;
+  site_host host;
   std::string error;
   ASSERT_TRUE(host.start(error)) << error;
   const figures before = start_page_figures(host.port);
@@ -45,7 +45,7 @@ TEST(RunningHost, ShowsTheFiguresOfANewerIndexWithoutARestart) {
   }
   EXPECT_EQ(after.pages, before.pages + 1);
   EXPECT_GT(after.keywords, before.keywords);
-  const HttpReply result = http_get(host.port, "/WGScoutex.htm?KeyWord=zanzibarquux");
+  const http_reply result = http_get(host.port, "/WGScoutex.htm?KeyWord=zanzibarquux");
   EXPECT_NE(result.body.find("added.htm"), std::string::npos) << result.body;
   host.stop();
 }

@@ -96,7 +96,7 @@ class RankedGolden : public testing::Test {
     ASSERT_EQ(std::system(index.c_str()), 0);
     // The page shows the keyword file's date as the time of indexing.
     set_file_time(host_dir / "QS_WWW" / "QS_WWWK.DAT", indexed_at);
-    inside_host_dir = std::make_unique<WorkingDirectory>(host_dir);
+    inside_host_dir = std::make_unique<working_directory>(host_dir);
   }
 
   // Starts host and module with option 122 (RANKED) set to `ranked`.
@@ -135,7 +135,7 @@ class RankedGolden : public testing::Test {
   TempDir drive{"qs_golden_", TempDir::current::leave};
   const fs::path drive_c = drive.path();
   fs::path host_dir;
-  std::unique_ptr<WorkingDirectory> inside_host_dir;
+  std::unique_ptr<working_directory> inside_host_dir;
   bool started = false;
 };
 

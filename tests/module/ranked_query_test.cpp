@@ -10,7 +10,7 @@
 namespace {
 
 TEST(RankedQuery, DecodeFormValue) {
-  struct Case {
+  struct test_case {
     std::string value;
     std::string text;
   } cases[] = {
@@ -31,33 +31,33 @@ TEST(RankedQuery, DecodeFormValue) {
       {"%C0%AF", "  "},  // overlong
       {"", ""},
   };
-  for (const Case& c : cases) EXPECT_EQ(decode_form_value(c.value), c.text) << c.value;
+  for (const test_case& c : cases) EXPECT_EQ(decode_form_value(c.value), c.text) << c.value;
 }
 
-struct Term {
+struct expected_term {
   std::vector<std::string> words;
   bool prefix = false;
   bool excluded = false;
-  bool operator==(const Term&) const = default;
+  bool operator==(const expected_term&) const = default;
 };
-using Terms = std::vector<Term>;
+using term_list = std::vector<expected_term>;
 
-Terms terms_of(std::string_view query) {
-  Terms terms;
+term_list terms_of(std::string_view query) {
+  term_list terms;
   for (const fulltext_term& t : parse_ranked_query(query).terms) terms.push_back({t.words, t.prefix, t.excluded});
   return terms;
 }
 
-std::ostream& operator<<(std::ostream& out, const Term& t) {
+std::ostream& operator<<(std::ostream& out, const expected_term& t) {
   out << (t.excluded ? "-" : "") << "[";
   for (const std::string& w : t.words) out << w << ",";
   return out << "]" << (t.prefix ? "*" : "");
 }
 
 TEST(RankedQuery, Terms) {
-  struct Case {
+  struct test_case {
     std::string query;
-    Terms terms;
+    term_list terms;
   } cases[] = {
       {"create index", {{{"create"}}, {{"index"}}}},
       {"  pg_dump   9.6 e-mail ", {{{"pg_dump"}}, {{"9.6"}}, {{"e-mail"}}}},
@@ -83,7 +83,7 @@ TEST(RankedQuery, Terms) {
       {std::string("a\0b", 3), {{{"a"}}, {{"b"}}}},
       {"", {}},
   };
-  for (const Case& c : cases) EXPECT_EQ(terms_of(c.query), c.terms) << c.query;
+  for (const test_case& c : cases) EXPECT_EQ(terms_of(c.query), c.terms) << c.query;
 }
 
 // What a visitor may type never gives a term without a letter or digit.

@@ -16,7 +16,7 @@ namespace {
 class OverHttp : public testing::Test {
  protected:
   static void SetUpTestSuite() {
-    host = new SiteHost;
+    host = new site_host;
     if (!host->start(error)) ADD_FAILURE() << error;
   }
   static void TearDownTestSuite() {
@@ -26,15 +26,15 @@ class OverHttp : public testing::Test {
   void SetUp() override {
     if (host->port == 0) GTEST_SKIP() << error;
   }
-  static SiteHost* host;
+  static site_host* host;
   static std::string error;
 };
-SiteHost* OverHttp::host = nullptr;
+site_host* OverHttp::host = nullptr;
 std::string OverHttp::error;
 
 TEST_F(OverHttp, StartPageHasItsMarkersFilledAndOneZeroAtItsEnd) {
   for (bool http11 : {false, true}) {
-    const HttpReply reply = http_get(host->port, "/Scoutex.htm", http11);
+    const http_reply reply = http_get(host->port, "/Scoutex.htm", http11);
     ASSERT_EQ(reply.status, 200) << reply.head;
     EXPECT_EQ(reply.header("Content-Length"), std::to_string(reply.body.size()));
     EXPECT_EQ(reply.body.find("[%%"), std::string::npos) << reply.body;
@@ -48,14 +48,14 @@ TEST_F(OverHttp, StartPageHasItsMarkersFilledAndOneZeroAtItsEnd) {
 TEST_F(OverHttp, GraphicIsServedAsItIsStored) {
   std::ifstream file(std::string(QS_SOURCE_DIR) + "/dist/graphics/SCOUTEX.GIF", std::ios::binary);
   const std::string stored((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  const HttpReply reply = http_get(host->port, "/qs_www/scoutex.gif");
+  const http_reply reply = http_get(host->port, "/qs_www/scoutex.gif");
   EXPECT_EQ(reply.status, 200);
   EXPECT_EQ(reply.body, stored);
   EXPECT_EQ(reply.header("Content-Length"), std::to_string(stored.size()));
 }
 
 TEST_F(OverHttp, SearchPagesFollowTheirNextPageLinks) {
-  HttpReply reply = http_get(host->port, "/WGScoutex.htm?KeyWord=modem");
+  http_reply reply = http_get(host->port, "/WGScoutex.htm?KeyWord=modem");
   ASSERT_EQ(reply.status, 200) << reply.head;
   EXPECT_EQ(reply.header("Content-Length"), std::to_string(reply.body.size()));
   std::vector<std::string> first = hit_links(reply.body);

@@ -60,7 +60,7 @@ class other_process {
 
 // The packed date and time `seconds` after the clock's now.
 std::pair<std::uint16_t, std::uint16_t> clock_plus(long seconds) {
-  const DosDateTime now = clock_now();
+  const dos_date_time now = clock_now();
   std::tm fields{};
   fields.tm_year = now.year - 1900;
   fields.tm_mon = now.month - 1;
@@ -69,7 +69,7 @@ std::pair<std::uint16_t, std::uint16_t> clock_plus(long seconds) {
   fields.tm_min = now.minute;
   fields.tm_sec = now.second;
   fields.tm_isdst = -1;
-  const DosDateTime later = local_date_time(std::mktime(&fields) + seconds);
+  const dos_date_time later = local_date_time(std::mktime(&fields) + seconds);
   return {pack_dos_date(later), pack_dos_time(later)};
 }
 

@@ -21,7 +21,7 @@ namespace {
 class BadInput : public testing::Test {
  protected:
   static void SetUpTestSuite() {
-    host = new SiteHost;
+    host = new site_host;
     if (!host->start(error)) ADD_FAILURE() << error;
   }
   static void TearDownTestSuite() {
@@ -34,22 +34,22 @@ class BadInput : public testing::Test {
 
   // The request every case ends with: a plain search must still be answered.
   static void expect_normal_search(const std::string& after) {
-    const HttpReply reply = http_get(host->port, search_url("modem"), true);
+    const http_reply reply = http_get(host->port, search_url("modem"), true);
     EXPECT_EQ(result_page_fault(reply), "") << "after " << after;
     EXPECT_FALSE(hit_links(reply.body).empty()) << "after " << after;
   }
 
-  static SiteHost* host;
+  static site_host* host;
   static std::string error;
 };
-SiteHost* BadInput::host = nullptr;
+site_host* BadInput::host = nullptr;
 std::string BadInput::error;
 
 TEST_F(BadInput, MangledSearchUrlsAreAnsweredWithWholePages) {
   std::mt19937 random(1);
   for (int i = 0; i < 300; ++i) {
     const std::string url = mangled_search_url(random);
-    const HttpReply reply = http_get(host->port, url, i % 2 == 1);
+    const http_reply reply = http_get(host->port, url, i % 2 == 1);
     // The module takes URLs of up to 120 characters; longer ones go on to
     // the document directory, which has no such file; the server refuses
     // what is longer than its limit of 2048.
@@ -71,7 +71,7 @@ TEST_F(BadInput, MangledSearchUrlsAreAnsweredWithWholePages) {
 class RankedBadInput : public testing::Test {
  protected:
   static void SetUpTestSuite() {
-    host = new SiteHost(true);
+    host = new site_host(true);
     if (!host->start(error)) ADD_FAILURE() << error;
   }
   static void TearDownTestSuite() {
@@ -81,17 +81,17 @@ class RankedBadInput : public testing::Test {
   void SetUp() override {
     if (host->port == 0) GTEST_SKIP() << error;
   }
-  static SiteHost* host;
+  static site_host* host;
   static std::string error;
 };
-SiteHost* RankedBadInput::host = nullptr;
+site_host* RankedBadInput::host = nullptr;
 std::string RankedBadInput::error;
 
 TEST_F(RankedBadInput, MangledQueriesAreAnsweredWithWholePages) {
   std::mt19937 random(5);
   for (int i = 0; i < 300; ++i) {
     const std::string url = mangled_ranked_url(random);
-    const HttpReply reply = http_get(host->port, url, i % 2 == 1);
+    const http_reply reply = http_get(host->port, url, i % 2 == 1);
     if (url.size() < 2000) {
       EXPECT_EQ(reply.status, 200) << url.substr(0, 300) << "\n" << reply.head;
       EXPECT_EQ(reply.header("Content-Type"), "text/html; charset=utf-8") << reply.head;
@@ -101,7 +101,7 @@ TEST_F(RankedBadInput, MangledQueriesAreAnsweredWithWholePages) {
     }
     if (HasFailure()) return;
   }
-  const HttpReply reply = http_get(host->port, search_url("modem"), true);
+  const http_reply reply = http_get(host->port, search_url("modem"), true);
   EXPECT_EQ(reply.status, 200);
   EXPECT_NE(reply.body.find("http://www.example.com/"), std::string::npos) << reply.body;
 }
@@ -270,7 +270,7 @@ TEST_F(BadInput, RandomPagesAreIndexedIntoAWholeIndexAndSearched) {
   int searched = 0;
   for (const std::string& text : words) {
     if (searched++ % 7 != 0) continue;
-    const HttpReply reply = http_get(host->port, search_url(escaped(text)));
+    const http_reply reply = http_get(host->port, search_url(escaped(text)));
     ASSERT_EQ(result_page_fault(reply), "") << text;
     const bool plain = std::all_of(text.begin(), text.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
     if (plain) {

@@ -24,7 +24,7 @@ class BadUrlInProcess : public testing::Test {
     const fs::path drive_c = drive->path();
     std::string error;
     ASSERT_TRUE(lay_out_host(drive_c, ranked, error)) << error;
-    inside_host_dir = std::make_unique<WorkingDirectory>(drive_c / "WGSERV");
+    inside_host_dir = std::make_unique<working_directory>(drive_c / "WGSERV");
     setenv("DOS_DRIVES", ("C=" + drive_c.string()).c_str(), 1);
     setenv("MCVPATH", (drive_c / "WGSERV").c_str(), 1);
     host_services_start();
@@ -54,11 +54,11 @@ class BadUrlInProcess : public testing::Test {
   }
 
   static std::unique_ptr<TempDir> drive;
-  static std::unique_ptr<WorkingDirectory> inside_host_dir;
+  static std::unique_ptr<working_directory> inside_host_dir;
   static bool started;
 };
 std::unique_ptr<TempDir> BadUrlInProcess::drive;
-std::unique_ptr<WorkingDirectory> BadUrlInProcess::inside_host_dir;
+std::unique_ptr<working_directory> BadUrlInProcess::inside_host_dir;
 bool BadUrlInProcess::started = false;
 
 TEST_F(BadUrlInProcess, MangledSearchUrlsOnEveryChannelProtocol) {

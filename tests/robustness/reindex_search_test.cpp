@@ -50,7 +50,7 @@ class SearchDuringIndexing : public testing::Test {
     // Index the empty site once, so that the index holds nothing.
     clear_site(host);
     ASSERT_EQ(run_indexer(host.drive_c), 0);
-    const HttpReply empty = http_get(host.port, search_url("modem"));
+    const http_reply empty = http_get(host.port, search_url("modem"));
     ASSERT_EQ(result_page_fault(empty), "");
     ASSERT_EQ(hit_links(empty.body).size(), 0u);
   }
@@ -61,7 +61,7 @@ class SearchDuringIndexing : public testing::Test {
   bool check_search(const std::string& keyword, bool follow_next) {
     std::string target = search_url(keyword);
     for (int page = 0; page < (follow_next ? 2 : 1) && !target.empty(); ++page) {
-      const HttpReply reply = http_get(host.port, target);
+      const http_reply reply = http_get(host.port, target);
       ++requests;
       const std::string fault = result_page_fault(reply);
       if (!fault.empty()) return report(target + ": " + fault);
@@ -102,7 +102,7 @@ class SearchDuringIndexing : public testing::Test {
   std::set<std::string> all_hits(const std::string& keyword) {
     std::set<std::string> found;
     for (std::string target = search_url(keyword); !target.empty();) {
-      const HttpReply reply = http_get(host.port, target);
+      const http_reply reply = http_get(host.port, target);
       EXPECT_EQ(result_page_fault(reply), "") << target;
       for (const std::string& link : hit_links(reply.body)) found.insert(link);
       target = next_link(reply.body);
@@ -118,7 +118,7 @@ class SearchDuringIndexing : public testing::Test {
     return links;
   }
 
-  SiteHost host;
+  site_host host;
   int requests = 0, hits = 0, faults = 0;
 };
 

@@ -8,18 +8,18 @@
 
 namespace fs = std::filesystem;
 
-fs::path site_directory(const SiteHost& host) { return host.drive_c / "WGSERV" / "WWW"; }
+fs::path site_directory(const site_host& host) { return host.drive_c / "WGSERV" / "WWW"; }
 
-void clear_site(const SiteHost& host) {
+void clear_site(const site_host& host) {
   for (const fs::directory_entry& entry : fs::directory_iterator(site_directory(host)))
     if (entry.path().filename() != "Scoutex.htm" && entry.path().filename() != "QS_WWW") fs::remove_all(entry.path());
 }
 
-void write_page(const SiteHost& host, const std::string& relative, const std::string& bytes) {
+void write_page(const site_host& host, const std::string& relative, const std::string& bytes) {
   write_file(site_directory(host) / relative, bytes);
 }
 
-fs::path file_of_link(const SiteHost& host, const std::string& link) {
+fs::path file_of_link(const site_host& host, const std::string& link) {
   static const std::string front = "http://www.example.com/";
   if (link.rfind(front, 0) != 0) return {};
   return site_directory(host) / link.substr(front.size());
@@ -40,7 +40,7 @@ bool file_has_word_beginning(const fs::path& file, const std::string& keyword) {
 
 std::string search_url(const std::string& keyword) { return "/WGScoutex.htm?KeyWord=" + keyword; }
 
-std::string result_page_fault(const HttpReply& reply) {
+std::string result_page_fault(const http_reply& reply) {
   if (reply.status != 200) return "status " + std::to_string(reply.status) + ":\n" + reply.head;
   if (reply.header("Content-Length") != std::to_string(reply.body.size()))
     return "Content-Length " + reply.header("Content-Length") + " for " + std::to_string(reply.body.size()) +

@@ -13,7 +13,7 @@
 
 #include "host/text.h"
 
-std::string HttpReply::header(const std::string& name) const {
+std::string http_reply::header(const std::string& name) const {
   std::size_t at = 0;
   while ((at = head.find("\r\n", at)) != std::string::npos) {
     at += 2;
@@ -29,8 +29,8 @@ std::string HttpReply::header(const std::string& name) const {
   return "";
 }
 
-HttpReply parse_reply(const std::string& bytes) {
-  HttpReply reply;
+http_reply parse_reply(const std::string& bytes) {
+  http_reply reply;
   const std::size_t end = bytes.find("\r\n\r\n");
   if (end == std::string::npos) {
     reply.head = bytes;
@@ -111,7 +111,7 @@ std::string round_trip(int port, const std::string& request) {
   return reply;
 }
 
-HttpReply http_get(int port, const std::string& target, bool http11) {
+http_reply http_get(int port, const std::string& target, bool http11) {
   const std::string request =
       "GET " + target + (http11 ? " HTTP/1.1" : " HTTP/1.0") + "\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
   return parse_reply(round_trip(port, request));

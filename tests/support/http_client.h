@@ -11,7 +11,7 @@
 // against a hang and is never a measure of speed.
 inline constexpr int http_patience_ms = 15000;
 
-struct HttpReply {
+struct http_reply {
   int status = 0;    // 0 when no whole head came
   std::string head;  // the status line and header lines, each ending in CR LF
   std::string body;  // everything after the blank line
@@ -22,7 +22,7 @@ struct HttpReply {
 
 // A reply's bytes taken apart; status 0 and everything in head when there is
 // no blank line after the head.
-HttpReply parse_reply(const std::string& bytes);
+http_reply parse_reply(const std::string& bytes);
 
 // The body of a reply's bytes: what follows the blank line after its head.
 std::string reply_body(const std::string& reply);
@@ -50,4 +50,4 @@ std::string round_trip(int port, const std::string& request);
 
 // One GET over its own connection, "Connection: close"; HTTP/1.0 unless
 // http11.
-HttpReply http_get(int port, const std::string& target, bool http11 = false);
+http_reply http_get(int port, const std::string& target, bool http11 = false);

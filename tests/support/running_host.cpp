@@ -18,7 +18,7 @@ int status_of(int raw) { return WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMS
 
 }  // namespace
 
-RunningHost::RunningHost(const HostStart& start)
+running_host::running_host(const host_start& start)
     : console_(start.console.empty() ? start.host_dir / "CONSOLE.TXT" : start.console) {
   std::error_code ignored;
   std::filesystem::remove(console_, ignored);
@@ -49,11 +49,11 @@ RunningHost::RunningHost(const HostStart& start)
   }
 }
 
-RunningHost::~RunningHost() {
+running_host::~running_host() {
   if (pid_ > 0) stop();
 }
 
-int RunningHost::stop(int signal) {
+int running_host::stop(int signal) {
   if (pid_ <= 0) return ended_.value_or(-1);
   if (!ended_) {
     kill(pid_, signal);

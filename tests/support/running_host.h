@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-struct HostStart {
+struct host_start {
   std::filesystem::path host_dir;    // where wghost runs
   std::vector<std::string> modules;  // its arguments; none: WGHOST.CFG decides
   // Set in the host's environment only, e.g. {"DOS_CLOCK", "2026-12-31 23:59:59"}.
@@ -22,16 +22,16 @@ struct HostStart {
   std::filesystem::path console;
 };
 
-class RunningHost {
+class running_host {
  public:
   // Starts wghost and waits until its console names the port it listens on,
   // says it cannot listen, or the host ends; gives up after the patience of
   // the HTTP client.
-  explicit RunningHost(const HostStart& start);
+  explicit running_host(const host_start& start);
   // Stops a host that is still running (SIGTERM).
-  ~RunningHost();
-  RunningHost(const RunningHost&) = delete;
-  RunningHost& operator=(const RunningHost&) = delete;
+  ~running_host();
+  running_host(const running_host&) = delete;
+  running_host& operator=(const running_host&) = delete;
 
   // The port it listens on; 0 when it did not come up.
   int port() const { return port_; }

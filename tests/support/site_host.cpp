@@ -69,14 +69,14 @@ int wait_indexer(pid_t indexer) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-bool SiteHost::start(std::string& error) {
+bool site_host::start(std::string& error) {
   drive_ = std::make_unique<TempDir>("qs_http_", TempDir::current::leave);
   drive_c = drive_->path();
   if (!lay_out_host(drive_c, ranked, error)) return false;
   const fs::path host_dir = host_dir_of(drive_c);
   // The console beside the host directory, not among the files it serves.
   host_ =
-      std::make_unique<RunningHost>(HostStart{host_dir,
+      std::make_unique<running_host>(host_start{host_dir,
                                               {"QS_WWW"},
                                               {{"DOS_DRIVES", "C=" + drive_c.string()}, {"MCVPATH", host_dir.string()}},
                                               drive_c / "console.txt"});
@@ -85,7 +85,7 @@ bool SiteHost::start(std::string& error) {
   return true;
 }
 
-void SiteHost::stop() {
+void site_host::stop() {
   host_.reset();
   drive_.reset();
   port = 0;

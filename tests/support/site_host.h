@@ -25,9 +25,9 @@ pid_t start_indexer(const std::filesystem::path& drive_c);
 int wait_indexer(pid_t indexer);
 inline int run_indexer(const std::filesystem::path& drive_c) { return wait_indexer(start_indexer(drive_c)); }
 
-class SiteHost {
+class site_host {
  public:
-  explicit SiteHost(bool ranked = false) : ranked(ranked) {}
+  explicit site_host(bool ranked = false) : ranked(ranked) {}
 
   // Lays out a fresh drive C and starts the host on it. False, with the
   // reason in `error`, when the host did not come up.
@@ -41,5 +41,5 @@ class SiteHost {
 
  private:
   std::unique_ptr<TempDir> drive_;
-  std::unique_ptr<RunningHost> host_;
+  std::unique_ptr<running_host> host_;
 };

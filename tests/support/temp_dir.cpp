@@ -32,11 +32,11 @@ void open_to_owner(const fs::path& root) {
 
 }  // namespace
 
-WorkingDirectory::WorkingDirectory(const fs::path& directory) : previous_(fs::current_path()) {
+working_directory::working_directory(const fs::path& directory) : previous_(fs::current_path()) {
   fs::current_path(directory);
 }
 
-WorkingDirectory::~WorkingDirectory() {
+working_directory::~working_directory() {
   std::error_code ignored;
   fs::current_path(previous_, ignored);
 }
@@ -44,7 +44,7 @@ WorkingDirectory::~WorkingDirectory() {
 TempDir::TempDir(const std::string& prefix, current cwd) : path_(made_directory(prefix)) {
   if (cwd == current::leave) return;
   unsetenv("DOS_DRIVES");
-  inside_ = std::make_unique<WorkingDirectory>(path_);
+  inside_ = std::make_unique<working_directory>(path_);
 }
 
 TempDir::~TempDir() {

@@ -9,12 +9,12 @@
 
 // A scope in which the working directory is another one; the previous one
 // comes back at its end.
-class WorkingDirectory {
+class working_directory {
  public:
-  explicit WorkingDirectory(const std::filesystem::path& directory);
-  ~WorkingDirectory();
-  WorkingDirectory(const WorkingDirectory&) = delete;
-  WorkingDirectory& operator=(const WorkingDirectory&) = delete;
+  explicit working_directory(const std::filesystem::path& directory);
+  ~working_directory();
+  working_directory(const working_directory&) = delete;
+  working_directory& operator=(const working_directory&) = delete;
 
  private:
   std::filesystem::path previous_;
@@ -46,7 +46,7 @@ class TempDir {
 
  private:
   std::string path_;
-  std::unique_ptr<WorkingDirectory> inside_;
+  std::unique_ptr<working_directory> inside_;
 };
 
 // The whole file, or "" when it cannot be read.

@@ -15,12 +15,12 @@ TEST(CaseHelpers, FoldAsciiLettersOnly) {
 }
 
 TEST(CaseBlindCompare, Table) {
-  struct Case {
+  struct test_case {
     const char* text;
     const char* pattern;
     bool same, begins, contains;
   };
-  const Case cases[] = {
+  const test_case cases[] = {
       {"KeyWord=", "keyword=", true, true, true},
       {"abc", "abcd", false, false, false},
       {"abcd", "abc", false, true, true},
@@ -30,7 +30,7 @@ TEST(CaseBlindCompare, Table) {
       {"\xC4rger", "\xE4rger", false, false, false},  // 0x80-0xFF never fold
       {"a[b", "A{B", false, false, false},            // 0x5B and 0x7B stay apart
   };
-  for (const Case& c : cases) {
+  for (const test_case& c : cases) {
     EXPECT_EQ(same_text(c.text, c.pattern), c.same) << c.text << " / " << c.pattern;
     EXPECT_EQ(same_text(std::string_view(c.text), std::string_view(c.pattern)), c.same) << c.text << " / " << c.pattern;
     EXPECT_EQ(begins_with(c.text, c.pattern), c.begins) << c.text << " / " << c.pattern;
@@ -39,12 +39,12 @@ TEST(CaseBlindCompare, Table) {
 }
 
 TEST(FindAfter, OffsetJustPastFirstOccurrence) {
-  struct Case {
+  struct test_case {
     const char* text;
     const char* pattern;
     std::optional<std::size_t> after;
   };
-  const Case cases[] = {
+  const test_case cases[] = {
       {"/search?keyword=dos&site=x", "KeyWord=", 16},
       {"Site=a&site=b", "site=", 5},  // the first occurrence counts
       {"aaab", "aab", 4},             // a partial match does not hide a later one
@@ -52,7 +52,7 @@ TEST(FindAfter, OffsetJustPastFirstOccurrence) {
       {"abc", "", 0},
       {"", "a", std::nullopt},
   };
-  for (const Case& c : cases) EXPECT_EQ(find_after(c.text, c.pattern), c.after) << c.text;
+  for (const test_case& c : cases) EXPECT_EQ(find_after(c.text, c.pattern), c.after) << c.text;
 }
 
 // Views compare by their length: a zero inside is a byte like any other.
@@ -64,12 +64,12 @@ TEST(CaseBlindCompare, ViewsCountEveryByte) {
 }
 
 TEST(Trimmed, OnlyTheGivenBlanksAtEitherEnd) {
-  struct Case {
+  struct test_case {
     std::string_view text;
     std::string_view blanks;
     std::string_view kept, kept_at_start;  // trimmed, trimmed_end
   };
-  const Case cases[] = {
+  const test_case cases[] = {
       {" \t QS_WWW \r\n", " \t\r\n", "QS_WWW", " \t QS_WWW"},
       {"a b", " ", "a b", "a b"},                     // blanks inside stay
       {"\r\nname\r", " \t\r", "\nname", "\r\nname"},  // a blank not given stays
@@ -77,7 +77,7 @@ TEST(Trimmed, OnlyTheGivenBlanksAtEitherEnd) {
       {"", " ", "", ""},
       {"x", "", "x", "x"},
   };
-  for (const Case& c : cases) {
+  for (const test_case& c : cases) {
     EXPECT_EQ(trimmed(c.text, c.blanks), c.kept) << "'" << c.text << "'";
     EXPECT_EQ(trimmed_end(c.text, c.blanks), c.kept_at_start) << "'" << c.text << "'";
   }

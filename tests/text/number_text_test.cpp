@@ -9,14 +9,14 @@
 namespace {
 
 TEST(LeadingNumber, Table) {
-  struct Case {
+  struct test_case {
     std::string_view text;
     std::string_view blanks;
     long long value;
     bool has_digits;
     std::string_view rest;
   };
-  const Case cases[] = {
+  const test_case cases[] = {
       {"", c_library_blanks, 0, false, ""},
       {"12", c_library_blanks, 12, true, ""},
       {"+4", c_library_blanks, 4, true, ""},
@@ -43,7 +43,7 @@ TEST(LeadingNumber, Table) {
       {"99999999999999999999999x", c_library_blanks, LLONG_MAX, true, "x"},
       {"-99999999999999999999999", c_library_blanks, LLONG_MIN, true, ""},
   };
-  for (const Case& c : cases) {
+  for (const test_case& c : cases) {
     const leading_number number = read_leading_number(c.text, c.blanks);
     const std::string label = "'" + std::string(c.text) + "'";
     EXPECT_EQ(number.value, c.value) << label;

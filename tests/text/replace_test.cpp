@@ -11,9 +11,9 @@ namespace {
 
 // A text in a buffer of exactly `size` bytes, so that AddressSanitizer
 // catches any write past the room the caller gave.
-struct Buffer {
+struct text_buffer {
   std::vector<char> bytes;
-  Buffer(const std::string& text, std::size_t size) : bytes(size, '\0') {
+  text_buffer(const std::string& text, std::size_t size) : bytes(size, '\0') {
     std::copy(text.begin(), text.end(), bytes.begin());
   }
   char* data() { return bytes.data(); }
@@ -37,7 +37,7 @@ const char* const escapes[][2] = {
 };
 
 std::string decode(const std::string& url, bool with_loop) {
-  Buffer buffer(url, url.size() + 1);
+  text_buffer buffer(url, url.size() + 1);
   for (const auto& row : escapes) {
     if (with_loop) {
       replace_loop(buffer.data(), url.size() + 1, row[0], row[1]);
@@ -51,14 +51,14 @@ std::string decode(const std::string& url, bool with_loop) {
 }  // namespace
 
 TEST(ReplaceFirst, Table) {
-  struct Case {
+  struct test_case {
     std::string text;
     const char* old_text;
     const char* new_text;
     bool replaced;
     std::string result;
   };
-  const Case cases[] = {
+  const test_case cases[] = {
       {"a&AMP;b&amp;c", "&amp;", " ", true, "a b&amp;c"},  // first one only, any case
       {"caf&Eacute;", "&eacute;", "e", true, "cafe"},
       {"<title>x</TITLE>", "</title>", " ", true, "<title>x "},
@@ -68,48 +68,48 @@ TEST(ReplaceFirst, Table) {
       {"[%%qs_witime%%]!", "[%%QS_WITIME%%]", "12:00", true, "12:00!"},
       {"\xC4x", "\xE4x", "y", false, "\xC4x"},
   };
-  for (const Case& c : cases) {
-    Buffer buffer(c.text, c.text.size() + 20);
+  for (const test_case& c : cases) {
+    text_buffer buffer(c.text, c.text.size() + 20);
     EXPECT_EQ(replace_first(buffer.data(), c.old_text, c.new_text), c.replaced) << c.text;
     EXPECT_EQ(buffer.text(), c.result) << c.text;
   }
 }
 
 TEST(ReplaceFirst, LongTextsAreLeftAlone) {
-  struct Case {
+  struct test_case {
     std::size_t length;
     bool replaced;
   };
-  for (const Case c : {Case{16381, true}, Case{16382, false}, Case{16383, false}}) {
+  for (const test_case c : {test_case{16381, true}, test_case{16382, false}, test_case{16383, false}}) {
     const std::string text = "&nbsp;" + std::string(c.length - 6, 'x');
-    Buffer buffer(text, text.size() + 1);
+    text_buffer buffer(text, text.size() + 1);
     EXPECT_EQ(replace_first(buffer.data(), "&NBSP;", " "), c.replaced) << c.length;
     EXPECT_EQ(buffer.text(), c.replaced ? " " + text.substr(6) : text) << c.length;
 
-    Buffer all(text, text.size() + 1);
+    text_buffer all(text, text.size() + 1);
     EXPECT_EQ(replace_all(all.data(), text.size() + 1, "&NBSP;", " "), c.replaced ? 1u : 0u);
     EXPECT_EQ(all.text(), buffer.text());
   }
 }
 
 TEST(ReplaceFirst, SizedFormNeverWritesPastItsBuffer) {
-  struct Case {
+  struct test_case {
     std::size_t size;
     bool replaced;
   };
   // "</body>" (7) becomes 12 characters: "x</body>" grows from 8 to 13.
-  for (const Case c : {Case{9, false}, Case{13, false}, Case{14, true}}) {
-    Buffer buffer("x</body>", c.size);
+  for (const test_case c : {test_case{9, false}, test_case{13, false}, test_case{14, true}}) {
+    text_buffer buffer("x</body>", c.size);
     EXPECT_EQ(replace_first(buffer.data(), c.size, "</BODY>", "<p></p>\n</b>"), c.replaced) << c.size;
     EXPECT_EQ(buffer.text(), c.replaced ? "x<p></p>\n</b>" : "x</body>") << c.size;
   }
 }
 
 TEST(ReplaceAll, UrlEscapesDecodeInTableOrder) {
-  struct Case {
+  struct test_case {
     std::string url, decoded;
   };
-  const Case cases[] = {
+  const test_case cases[] = {
       {"KeyWord=%2525", "KeyWord=%"},     // decoded again from the start
       {"KeyWord=%2522", "KeyWord=%22"},   // %22 went before %25 made it
       {"%252525&x=%2f%2F", "%&x=//"},
@@ -118,29 +118,29 @@ TEST(ReplaceAll, UrlEscapesDecodeInTableOrder) {
       {"%2%2522", "%2%22"},                // the %22 that %25 makes stays
       {"%3c%3E%40%25%", "<>@%%"},
   };
-  for (const Case& c : cases) {
+  for (const test_case& c : cases) {
     EXPECT_EQ(decode(c.url, false), c.decoded) << c.url;
     EXPECT_EQ(decode(c.url, true), c.decoded) << c.url;
   }
 }
 
 TEST(ReplaceAll, MatchesMadeByAReplacementAreReplaced) {
-  struct Case {
+  struct test_case {
     std::string text;
     const char* old_text;
     const char* new_text;
     std::size_t count;
     std::string result;
   };
-  const Case cases[] = {
+  const test_case cases[] = {
       {"aab", "ab", "b", 2, "b"},       // the new match begins before the old one
       {"aabb", "ab", "ba", 4, "bbaa"},  // equal lengths shuffle left
       {"xaAy", "a", "", 2, "xy"},
       {"abab", "AB", "Ab", 1, "Abab"},  // replacing a text by itself stops at once
       {"none", "x", "y", 0, "none"},
   };
-  for (const Case& c : cases) {
-    Buffer buffer(c.text, 64);
+  for (const test_case& c : cases) {
+    text_buffer buffer(c.text, 64);
     EXPECT_EQ(replace_all(buffer.data(), 64, c.old_text, c.new_text), c.count) << c.text;
     EXPECT_EQ(buffer.text(), c.result) << c.text;
   }
@@ -151,7 +151,7 @@ TEST(ReplaceAll, GrowthStopsAtTheLengthLimit) {
   // 16,382 characters, leaving the match it found in place.
   const std::string text = std::string(16370, '.') + "aaaaaaaa";
   for (const char* new_text : {"bb", "ab"}) {
-    Buffer reference(text, 20000), buffer(text, 20000);
+    text_buffer reference(text, 20000), buffer(text, 20000);
     const std::size_t loop_count = replace_loop(reference.data(), 20000, "a", new_text);
     EXPECT_EQ(replace_all(buffer.data(), 20000, "a", new_text), loop_count) << new_text;
     EXPECT_EQ(buffer.text(), reference.text()) << new_text;
@@ -186,7 +186,7 @@ TEST(ReplaceAll, SameAsTheLoopOnRandomTexts) {
     const bool grows = new_text.size() > old_text.size();
     const std::size_t size = text.size() + 1 + (grows && !near_limit ? pick(0, 60) : 20000);
 
-    Buffer reference(text, size), buffer(text, size);
+    text_buffer reference(text, size), buffer(text, size);
     const std::size_t loop_count =
         replace_loop(reference.data(), size, old_text.c_str(), new_text.c_str());
     const std::size_t count = replace_all(buffer.data(), size, old_text.c_str(), new_text.c_str());

@@ -58,7 +58,7 @@ const char* usage_reason(int arguments, const char* first) {
 bool dos_directory_of_exists(const std::string& path) {
   const std::size_t end = path.find_last_of("\\/");
   if (end == std::string::npos || end == 0) return true;  // the current directory, or a drive's root
-  FileFind found;
+  file_find found;
   return find_file(found, path.substr(0, end).c_str(), dos_attribute_directory) &&
          (found.attribute & dos_attribute_directory) != 0;
 }
