@@ -48,7 +48,7 @@ void read_available(int fd, std::string& out, int timeout_ms) {
 child_result run_child_on_pipes(const std::string& scene, const std::string& input, const child_files& files) {
   child_result result;
   // The child's own empty working directory, removed after it.
-  const TempDir directory("console_", TempDir::current::leave);
+  const temp_directory directory("console_", temp_directory::current::leave);
   for (const auto& [name, bytes] : files) directory.write(name, bytes);
   int in[2];
   int out[2];
@@ -85,7 +85,7 @@ child_result run_child_on_terminal(const std::string& scene, const std::string& 
   int slave = -1;
   winsize size{25, 80, 0, 0};
   if (openpty(&master, &slave, nullptr, nullptr, &size) != 0) return result;
-  const TempDir directory("console_", TempDir::current::leave);
+  const temp_directory directory("console_", temp_directory::current::leave);
   pid_t pid = fork();
   if (pid == 0) {
     close(master);

@@ -69,7 +69,7 @@ namespace {
 
 // The host's console settings, compiled as the host compiles them.
 std::string compiled_settings(const std::string& option_one, const std::string& type) {
-  const TempDir directory("console_settings_", TempDir::current::leave);
+  const temp_directory directory("console_settings_", temp_directory::current::leave);
   const std::string source = directory / "BBSMAJOR.MSG";
   const std::string target = directory / "BBSMAJOR.MCV";
   write_file(source, "DSPMODE {" + option_one + "} " + type + " Display\n");

@@ -14,7 +14,7 @@ void cleanup_routine() { std::fputs("cleanup ran\n", stderr); }
 const char* const stamp = "[0-9][0-9]-[A-Z][A-Z][A-Z]-[0-9][0-9] [0-9][0-9]:[0-9][0-9]:[0-9][0-9]";
 
 TEST(FatalError, ShowsLogsAndExits90) {
-  TempDir dir;
+  temp_directory dir;
   // A log already there under another case is the one DOS would append to.
   dir.write("catastro.txt", "earlier\n");
   EXPECT_EXIT(

@@ -33,7 +33,7 @@ TEST(DosFiles, TextModeReading) {
       {std::string(20000, '\r') + "x", "x"},
       {"no end of line", "no end of line"},
   };
-  TempDir dir;
+  temp_directory dir;
   for (const test_case& c : cases) {
     SCOPED_TRACE(c.text);
     dir.write("Page.HTM", c.bytes);
@@ -51,7 +51,7 @@ TEST(DosFiles, TextModeReading) {
 }
 
 TEST(DosFiles, TextModeWritingAndAppending) {
-  TempDir dir;
+  temp_directory dir;
   std::FILE* stream = open_stream("RESULT.TXT", "wt");
   ASSERT_NE(stream, nullptr);
   print_stream(stream, "\nExact Matches\n%s", "Title: x");
@@ -69,7 +69,7 @@ TEST(DosFiles, TextModeWritingAndAppending) {
 }
 
 TEST(DosFiles, BadModesAndPathsAreRefused) {
-  TempDir dir;
+  temp_directory dir;
   dir.write("A.TXT");
   for (const char* mode : {"", "x", "r+t", "rbt", "rtt", "rq", "tr"}) {
     SCOPED_TRACE(mode);
@@ -88,7 +88,7 @@ TEST(DosFiles, BadModesAndPathsAreRefused) {
 // open the file resolution names, and ".." must never climb out of a drive
 // or through a link the way the host's own lookup would.
 TEST(DosFiles, OpeningFindsTheFileResolutionNames) {
-  TempDir dir;
+  temp_directory dir;
   for (const char* name : {"c/a.txt", "c/A.TXT", "c/b.txt", "c/Web/Page.Htm", "far/a.txt", "secret.txt"}) {
     dir.write(name, name);
   }
@@ -121,7 +121,7 @@ TEST(DosFiles, OpeningFindsTheFileResolutionNames) {
 }
 
 TEST(DosFiles, MakeDeleteAndExist) {
-  TempDir dir;
+  temp_directory dir;
   dir.write("Old.Tmp");
   EXPECT_TRUE(file_exists("OLD.TMP"));
   EXPECT_TRUE(make_directory("QS_www"));
@@ -143,7 +143,7 @@ void age(const std::string& path) {
 }
 
 TEST(DosFiles, ExistenceFromSettledListingsFollowsChanges) {
-  TempDir dir;
+  temp_directory dir;
   dir.write("web/Page.Htm");
   dir.write("web/target.htm");
   dir.mkdir("web/Sub");

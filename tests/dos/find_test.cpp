@@ -40,7 +40,7 @@ class FindFile : public testing::Test {
     mkfifo((dir / "web/pipe.htm").c_str(), 0600);
     setenv("DOS_DRIVES", ("O=" + dir / "web").c_str(), 1);
   }
-  TempDir dir;
+  temp_directory dir;
 };
 
 TEST_F(FindFile, MasksPatternsAndOrder) {

@@ -13,7 +13,7 @@ struct path_case {
   const char* host;  // below the temp directory; nullptr: cannot be resolved
 };
 
-void expect_paths(const TempDir& dir, std::initializer_list<path_case> cases) {
+void expect_paths(const temp_directory& dir, std::initializer_list<path_case> cases) {
   for (const path_case& c : cases) {
     SCOPED_TRACE(c.dos);
     std::optional<std::string> host = host_path(c.dos);
@@ -27,7 +27,7 @@ void expect_paths(const TempDir& dir, std::initializer_list<path_case> cases) {
 }
 
 // A tree whose names differ from their DOS spelling only in case.
-void make_tree(const TempDir& dir) {
+void make_tree(const temp_directory& dir) {
   dir.write("c/Bbs/qs_www.mcv");
   dir.write("c/WgServ/Qs_Www.Mcv");
   dir.write("o/Web/Mixed.Htm");
@@ -36,7 +36,7 @@ void make_tree(const TempDir& dir) {
 }
 
 TEST(DosPath, DrivesAndCaseBlindComponents) {
-  TempDir dir;
+  temp_directory dir;
   make_tree(dir);
   setenv("DOS_DRIVES", ("c=" + dir / "c" + ";O=" + dir / "o/" + ";bad;Q=relative").c_str(), 1);
   expect_paths(dir, {
@@ -58,7 +58,7 @@ TEST(DosPath, DrivesAndCaseBlindComponents) {
 }
 
 TEST(DosPath, RelativeToWorkingDirectoryOnCurrentDrive) {
-  TempDir dir;
+  temp_directory dir;
   make_tree(dir);
   setenv("DOS_DRIVES", ("C=" + dir / "c" + ";O=" + dir / "o").c_str(), 1);
   std::filesystem::current_path(dir / "c/Bbs");
@@ -78,7 +78,7 @@ TEST(DosPath, RelativeToWorkingDirectoryOnCurrentDrive) {
 }
 
 TEST(DosPath, DriveCDefaultsToHostRoot) {
-  TempDir dir;
+  temp_directory dir;
   dir.write("Some/File.txt");
   EXPECT_EQ(current_drive(), 'C');
   EXPECT_EQ(host_path("C:\\"), "/");
@@ -91,7 +91,7 @@ TEST(DosPath, DriveCDefaultsToHostRoot) {
 }
 
 TEST(DosPath, WorkingDirectoryOutsideEveryDrive) {
-  TempDir dir;
+  temp_directory dir;
   dir.write("here/Page.htm");
   dir.mkdir("drive");
   setenv("DOS_DRIVES", ("C=" + dir / "drive").c_str(), 1);
@@ -104,7 +104,7 @@ TEST(DosPath, WorkingDirectoryOutsideEveryDrive) {
 }
 
 TEST(DosPath, LookupsFollowChangesToTheDirectory) {
-  TempDir dir;
+  temp_directory dir;
   dir.write("web/page.htm");
   EXPECT_EQ(host_path("WEB\\PAGE.HTM"), dir / "web/page.htm");
   EXPECT_EQ(host_path("WEB\\NEW.HTM"), dir / "web/NEW.HTM");

@@ -7,7 +7,7 @@
 #include "tests/support/temp_dir.h"
 
 inline const std::filesystem::path& scratch_dir() {
-  static const TempDir made("qs_fuzz_", TempDir::current::leave);
+  static const temp_directory made("qs_fuzz_", temp_directory::current::leave);
   static const std::filesystem::path path = made.path();
   return path;
 }

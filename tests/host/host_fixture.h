@@ -20,5 +20,5 @@ class HostTest : public ::testing::Test {
   }
   void TearDown() override { host_shutdown(); }
 
-  TempDir dir;
+  temp_directory dir;
 };

@@ -33,7 +33,7 @@ constexpr int patience_ms = http_patience_ms;
 
 // GALWEBD.MSG from dist/ with the numbers of some options changed, e.g.
 // {{"WEBCONNS", "2"}}.
-void write_settings(const TempDir& dir, const std::vector<std::pair<std::string, std::string>>& numbers) {
+void write_settings(const temp_directory& dir, const std::vector<std::pair<std::string, std::string>>& numbers) {
   std::string text = read_whole(std::string(QS_SOURCE_DIR) + "/dist/GALWEBD.MSG");
   for (const auto& [name, value] : numbers) {
     // "NAME {Label: 256} N ..." : the number stands between the last ": " and "}".
@@ -48,7 +48,7 @@ void write_settings(const TempDir& dir, const std::vector<std::pair<std::string,
 // wghost with the test module in dir. The host's settings are
 // dist/GALWEBD.MSG unless the test wrote its own (write_settings); port "0"
 // asks for a free one.
-host_start test_module_host(const TempDir& dir, const char* dos_clock = nullptr, const char* port = "0") {
+host_start test_module_host(const temp_directory& dir, const char* dos_clock = nullptr, const char* port = "0") {
   if (!std::filesystem::exists(dir / "GALWEBD.MSG")) write_settings(dir, {});
   dir.write("WGHOST.CFG", "TESTMOD\n");
   dir.write("TESTMOD.MDF", "Module Name: Test Module\r\n");
@@ -96,7 +96,7 @@ class Http : public ::testing::Test {
     std::filesystem::create_symlink(dir / "SECRET.TXT", dir / "WWW/link.txt");
     std::filesystem::create_directory_symlink(dir.path(), dir / "WWW/up");
   }
-  TempDir dir;
+  temp_directory dir;
 };
 
 TEST_F(Http, StaticFilesAreServedCaseBlindWithTheirType) {

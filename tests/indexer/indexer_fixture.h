@@ -72,7 +72,7 @@ class IndexerFixture : public ::testing::Test {
   // there is no full-text file.
   std::set<std::uint32_t> fulltext_pages(const std::string& word, const std::string& directory = "data");
 
-  TempDir temp{"indexer-test-", TempDir::current::leave};
+  temp_directory temp{"indexer-test-", temp_directory::current::leave};
   const std::filesystem::path root = temp.path();
   // One base for every stamp of a test, so stamps taken a minute apart still agree.
   std::filesystem::file_time_type stamp_base;

@@ -52,7 +52,7 @@ class RunSteps : public ::testing::Test {
   }
   std::string field(int row) { return screen_row_text(row).substr(status_value_column, status_value_width); }
 
-  TempDir dir_{"indexer-steps-"};  // drive C: and the current directory
+  temp_directory dir_{"indexer-steps-"};  // drive C: and the current directory
   const fs::path root_ = dir_.path();
   std::string output_;
 };

@@ -90,7 +90,7 @@ class SelectionOrder : public ::testing::Test {
     return calls;
   }
 
-  TempDir dir_{"indexer-selections-"};
+  temp_directory dir_{"indexer-selections-"};
   std::string output_;  // the status screen's lines, not looked at
 };
 

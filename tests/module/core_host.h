@@ -37,7 +37,7 @@ class CoreHost : public testing::Test {
   // Audit trail lines written so far.
   std::vector<std::string> audit_lines() const;
 
-  TempDir host_dir{"qs_core_"};  // the working directory while the test runs
+  temp_directory host_dir{"qs_core_"};  // the working directory while the test runs
   const std::filesystem::path root = host_dir.path();
 
  private:

@@ -132,7 +132,7 @@ class RankedGolden : public testing::Test {
     unsetenv("DOS_CLOCK");
   }
 
-  TempDir drive{"qs_golden_", TempDir::current::leave};
+  temp_directory drive{"qs_golden_", temp_directory::current::leave};
   const fs::path drive_c = drive.path();
   fs::path host_dir;
   std::unique_ptr<working_directory> inside_host_dir;

@@ -18,7 +18,7 @@
 // Each test runs in its own empty directory, which is removed afterwards.
 class ScratchDir : public ::testing::Test {
  protected:
-  TempDir scratch_{"qs_options_"};
+  temp_directory scratch_{"qs_options_"};
   const std::filesystem::path dir_ = scratch_.path();
 };
 

@@ -67,7 +67,7 @@ std::string line_after(const std::string& log, const std::string& message) {
 // A file another program holds is waited for only as long as the busy
 // timeout says; then the engine's own code and message reach the log.
 TEST(KeyedFatal, LockedFileEndsAfterTheBusyTimeoutWithTheEnginesText) {
-  TempDir dir;
+  temp_directory dir;
   std::string path = dir / "QS_WWWK.DAT";
   setenv("QS_BUSY_TIMEOUT_MS", "0", 1);
   close_keyed_file(new_keyword_file(path));
@@ -87,7 +87,7 @@ TEST(KeyedFatal, LockedFileEndsAfterTheBusyTimeoutWithTheEnginesText) {
 }
 
 TEST(KeyedFatal, FailuresEndTheProgramWithTheirText) {
-  TempDir dir;
+  temp_directory dir;
   const std::vector<fatal_case> cases = {
       {"missing file", [](const std::string& path) { open_keyed_file(path.c_str(), keydat::size); },
        "BTRIEVE OPEN ERROR 12", true, "  SQLite 14 SQLITE_CANTOPEN: unable to open database file"},

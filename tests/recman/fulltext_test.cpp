@@ -43,7 +43,7 @@ std::vector<std::uint32_t> pages_of(const fulltext_result& result) {
 }
 
 struct temp_fulltext {
-  TempDir dir;
+  temp_directory dir;
   std::string path = dir / "QS_WWWF.DAT";
   keyed_file* file = nullptr;
   temp_fulltext() {
@@ -184,7 +184,7 @@ TEST(Fulltext, EntriesAreReplacedAndRemoved) {
 }
 
 TEST(Fulltext, ReaderSeesTheWritersCommits) {
-  TempDir dir;
+  temp_directory dir;
   std::string path = dir / "QS_WWWF.DAT";
   keyed_open_mode(-2);
   keyed_file* reader = open_fulltext_file(path.c_str());  // missing: created empty

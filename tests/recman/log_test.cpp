@@ -26,7 +26,7 @@ keyed_file* idle_reader(const std::string& path) {
 }
 
 TEST(KeyedLog, CommitPointsFoldTheLogAndCloseEmptiesIt) {
-  TempDir dir;
+  temp_directory dir;
   std::string path = dir / "GENERIC.DAT";
   std::vector<std::uint8_t> spec = generic_spec();
   create_keyed_file(path.c_str(), spec.data(), static_cast<int>(spec.size()), 1);

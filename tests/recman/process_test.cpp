@@ -35,7 +35,7 @@ void commit_now(keyed_file* file) {
 }
 
 TEST(KeyedProcesses, ReaderSeesOnlyWholeCommitsWhileWriterWrites) {
-  TempDir dir;
+  temp_directory dir;
   std::string path = dir / "QS_WWWK.DAT";
   close_keyed_file(new_keyword_file(path));
   constexpr std::uint32_t pages = 150;
@@ -97,7 +97,7 @@ DomainDat make_domaindat(std::uint32_t site) {
 // A commit point commits the files in the order given: a reader that finds a
 // page record always finds that page's site and keywords too.
 TEST(KeyedProcesses, CommitPointCommitsFilesInTheOrderGiven) {
-  TempDir dir;
+  temp_directory dir;
   const std::string domain_path = dir / "QS_WWWD.DAT", keyword_path = dir / "QS_WWWK.DAT",
                     page_path = dir / "QS_WWWP.DAT";
   create_index_file(domain_path.c_str(), domain_file_spec());
@@ -171,7 +171,7 @@ TEST(KeyedProcesses, CommitPointCommitsFilesInTheOrderGiven) {
 // A program that opens a file the moment another one creates it (the module
 // starting while the indexer makes a missing index file) finds it whole.
 TEST(KeyedProcesses, AFileBeingCreatedIsNeverSeenHalfMade) {
-  TempDir dir;
+  temp_directory dir;
   constexpr int files = 40;
   auto name = [&dir](int n) { return dir / ("F" + std::to_string(n) + ".DAT"); };
   pid_t opener = fork();
@@ -196,7 +196,7 @@ TEST(KeyedProcesses, AFileBeingCreatedIsNeverSeenHalfMade) {
 }
 
 TEST(KeyedProcesses, KilledWriterLeavesExactlyTheCommittedRecords) {
-  TempDir dir;
+  temp_directory dir;
   std::string path = dir / "QS_WWWK.DAT";
   close_keyed_file(new_keyword_file(path));
   int ready[2];

@@ -56,7 +56,7 @@ class KeywordFile : public testing::Test {
     }
   }
   void TearDown() override { close_keyed_file(file); }
-  TempDir dir;
+  temp_directory dir;
   keyed_file* file = nullptr;
 };
 
@@ -239,7 +239,7 @@ TEST_F(KeywordFile, DuplicateKeysTakeMoreRecords) {
 }
 
 TEST(KeyedFiles, PageLocationKeyComparesSegmentBySegment) {
-  TempDir dir;
+  temp_directory dir;
   keyed_open_mode(0);
   std::string path = dir / "QS_WWWP.DAT";
   create_index_file(path.c_str(), page_file_spec());
@@ -282,7 +282,7 @@ TEST(KeyedFiles, PageLocationKeyComparesSegmentBySegment) {
 }
 
 TEST(KeyedFiles, SelectsNestAndOpenMakesCurrent) {
-  TempDir dir;
+  temp_directory dir;
   keyed_file* first = new_keyword_file(dir / "A.DAT");
   keyed_file* second = new_keyword_file(dir / "B.DAT");  // current now
   KeyDat record = make_keydat(1, "one", 1);
@@ -306,7 +306,7 @@ TEST(KeyedFiles, SelectsNestAndOpenMakesCurrent) {
 }
 
 TEST(KeyedFiles, ReaderSeesEachCommitBetweenItsCalls) {
-  TempDir dir;
+  temp_directory dir;
   std::string path = dir / "QS_WWWK.DAT";
   close_keyed_file(new_keyword_file(path));
   keyed_open_mode(-2);
@@ -340,7 +340,7 @@ TEST(KeyedFiles, ReaderSeesEachCommitBetweenItsCalls) {
 }
 
 TEST(KeyedFiles, VariableLengthRecordsKeepTheirLength) {
-  TempDir dir;
+  temp_directory dir;
   std::string path = dir / "GENERIC.DAT";
   std::vector<std::uint8_t> spec = generic_spec();
   keyed_open_mode(0);

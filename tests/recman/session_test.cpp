@@ -34,7 +34,7 @@ bool has_word(const std::string& word) {
 }
 
 TEST(KeyedReadSession, SessionSeesOneSnapshotUntilItEnds) {
-  TempDir dir;
+  temp_directory dir;
   std::string path = dir / "QS_WWWK.DAT";
   keyed_file* file = new_keyword_file(path);
   insert_record(make_keydat(0, "first", 0).data());
@@ -75,7 +75,7 @@ TEST(KeyedReadSession, SessionSeesOneSnapshotUntilItEnds) {
 // Files opened for writing never join a session: their own writes and
 // commits go on as outside one.
 TEST(KeyedReadSession, WritersIgnoreSessions) {
-  TempDir dir;
+  temp_directory dir;
   std::string path = dir / "QS_WWWK.DAT";
   keyed_file* file = new_keyword_file(path);
   keyed_read_session_begin();
@@ -92,7 +92,7 @@ TEST(KeyedReadSession, WritersIgnoreSessions) {
 // The writer's snapshot is older than the other program's commit: its first
 // write must still succeed, see that commit, and take fresh positions.
 TEST(KeyedReadSession, WriterWritesAfterAnotherProgramCommitted) {
-  TempDir dir;
+  temp_directory dir;
   std::string path = dir / "QS_WWWK.DAT";
   keyed_file* file = new_keyword_file(path);
   insert_record(make_keydat(0, "first", 0).data());

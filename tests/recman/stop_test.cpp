@@ -51,7 +51,7 @@ struct stop_case {
 };
 
 TEST(KeyedStop, FailedOpensAndCreatesLeaveNothingOpen) {
-  TempDir dir;
+  temp_directory dir;
   const std::vector<stop_case> cases = {
       {"missing file", [](const std::string&) {},
        [](const std::string& path) { open_keyed_file(path.c_str(), keydat::size); }},
@@ -87,7 +87,7 @@ TEST(KeyedStop, FailedOpensAndCreatesLeaveNothingOpen) {
 // The handle of a call that stopped is still the caller's: it goes on
 // working, and its close releases it once.
 TEST(KeyedStop, HandleOfAStoppedCallStaysUsableAndClosesOnce) {
-  TempDir dir;
+  temp_directory dir;
   std::string path = dir / "QS_WWWK.DAT";
   std::ptrdiff_t before = open_descriptors();
   keyed_file* file = new_keyword_file(path);

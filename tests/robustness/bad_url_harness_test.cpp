@@ -20,7 +20,7 @@ class BadUrlInProcess : public testing::Test {
  protected:
   static void SetUpTestSuite() { start_suite(false); }
   static void start_suite(bool ranked) {
-    drive = std::make_unique<TempDir>("qs_urls_", TempDir::current::leave);
+    drive = std::make_unique<temp_directory>("qs_urls_", temp_directory::current::leave);
     const fs::path drive_c = drive->path();
     std::string error;
     ASSERT_TRUE(lay_out_host(drive_c, ranked, error)) << error;
@@ -53,11 +53,11 @@ class BadUrlInProcess : public testing::Test {
     EXPECT_NE(reply.bytes.find("<LI><A HREF=\"http://www.example.com/"), std::string::npos) << reply.bytes;
   }
 
-  static std::unique_ptr<TempDir> drive;
+  static std::unique_ptr<temp_directory> drive;
   static std::unique_ptr<working_directory> inside_host_dir;
   static bool started;
 };
-std::unique_ptr<TempDir> BadUrlInProcess::drive;
+std::unique_ptr<temp_directory> BadUrlInProcess::drive;
 std::unique_ptr<working_directory> BadUrlInProcess::inside_host_dir;
 bool BadUrlInProcess::started = false;
 

@@ -70,7 +70,7 @@ int wait_indexer(pid_t indexer) {
 }
 
 bool site_host::start(std::string& error) {
-  drive_ = std::make_unique<TempDir>("qs_http_", TempDir::current::leave);
+  drive_ = std::make_unique<temp_directory>("qs_http_", temp_directory::current::leave);
   drive_c = drive_->path();
   if (!lay_out_host(drive_c, ranked, error)) return false;
   const fs::path host_dir = host_dir_of(drive_c);

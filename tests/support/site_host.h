@@ -40,6 +40,6 @@ class site_host {
   int port = 0;
 
  private:
-  std::unique_ptr<TempDir> drive_;
+  std::unique_ptr<temp_directory> drive_;
   std::unique_ptr<running_host> host_;
 };

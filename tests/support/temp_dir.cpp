@@ -41,13 +41,13 @@ working_directory::~working_directory() {
   fs::current_path(previous_, ignored);
 }
 
-TempDir::TempDir(const std::string& prefix, current cwd) : path_(made_directory(prefix)) {
+temp_directory::temp_directory(const std::string& prefix, current cwd) : path_(made_directory(prefix)) {
   if (cwd == current::leave) return;
   unsetenv("DOS_DRIVES");
   inside_ = std::make_unique<working_directory>(path_);
 }
 
-TempDir::~TempDir() {
+temp_directory::~temp_directory() {
   if (inside_) {
     inside_.reset();
     unsetenv("DOS_DRIVES");
@@ -57,13 +57,13 @@ TempDir::~TempDir() {
   fs::remove_all(path_, ignored);
 }
 
-void TempDir::write(const std::string& relative, const std::string& bytes) const {
+void temp_directory::write(const std::string& relative, const std::string& bytes) const {
   write_file(fs::path(path_) / relative, bytes);
 }
 
-void TempDir::mkdir(const std::string& relative) const { fs::create_directories(fs::path(path_) / relative); }
+void temp_directory::mkdir(const std::string& relative) const { fs::create_directories(fs::path(path_) / relative); }
 
-void TempDir::empty() const {
+void temp_directory::empty() const {
   open_to_owner(path_);
   for (const fs::directory_entry& entry : fs::directory_iterator(path_)) fs::remove_all(entry.path());
 }

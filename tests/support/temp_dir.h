@@ -25,14 +25,14 @@ class working_directory {
 // lives, with DOS_DRIVES unset when it is entered and when it is left, so
 // that no drive a test mapped into it outlives it. The tree is removed at the
 // end even where a test took away its permissions.
-class TempDir {
+class temp_directory {
  public:
   enum class current { enter, leave };
 
-  explicit TempDir(const std::string& prefix = "qs_test_", current cwd = current::enter);
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
+  explicit temp_directory(const std::string& prefix = "qs_test_", current cwd = current::enter);
+  ~temp_directory();
+  temp_directory(const temp_directory&) = delete;
+  temp_directory& operator=(const temp_directory&) = delete;
 
   // The directory's canonical path.
   const std::string& path() const { return path_; }

@@ -21,7 +21,7 @@ inline constexpr uid_t nobody_id = 65534;
 // for each program and removed when the process ends.
 inline std::string program_nobody_can_run(const std::string& path) {
   namespace fs = std::filesystem;
-  static const TempDir made("qs_programs_", TempDir::current::leave);
+  static const temp_directory made("qs_programs_", temp_directory::current::leave);
   static const fs::path directory = [] {
     fs::permissions(made.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                      fs::perms::others_read | fs::perms::others_exec);

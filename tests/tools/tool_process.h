@@ -20,7 +20,7 @@ class ToolDir : public ::testing::Test {
   // An empty working directory again, for the next row of a table.
   void start_afresh() { tools_.empty(); }
 
-  TempDir tools_{"qs_tools_"};
+  temp_directory tools_{"qs_tools_"};
   const std::filesystem::path dir_ = tools_.path();
 };
 
