@@ -3,10 +3,10 @@
 // them, steps as it walks.
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
 #include <cstdlib>
 #include <filesystem>
 #include <random>
-#include <unistd.h>
 #include <string>
 #include <vector>
 

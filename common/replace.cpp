@@ -7,8 +7,7 @@
 
 #include "host/text.h"
 
-bool replace_first(char* text, std::size_t size, const char* old_text,
-                   const char* new_text) {
+bool replace_first(char* text, std::size_t size, const char* old_text, const char* new_text) {
   const std::size_t length = std::strlen(text);
   const std::size_t old_length = std::strlen(old_text);
   if (length >= replace_limit || old_length == 0) return false;
@@ -60,8 +59,7 @@ struct pattern_matcher {
 // unread source. A match completed at the end of `done` is the first match of
 // the whole text, since every match has the same length; replacing it and
 // reading the new text again finds matches that begin inside or before it.
-std::size_t replace_all(char* text, std::size_t size, const char* old_text,
-                        const char* new_text) {
+std::size_t replace_all(char* text, std::size_t size, const char* old_text, const char* new_text) {
   const std::size_t old_length = std::strlen(old_text);
   const std::size_t new_length = std::strlen(new_text);
   const std::size_t length = std::strlen(text);

@@ -28,8 +28,7 @@ bool replace_first(char* text, const char* old_text, const char* new_text);
 // terminating zero would not fit in size bytes the text is left unchanged and
 // the result is false.
 // REQUIRES: strlen(text) < size.
-bool replace_first(char* text, std::size_t size, const char* old_text,
-                   const char* new_text);
+bool replace_first(char* text, std::size_t size, const char* old_text, const char* new_text);
 
 // Replaces every occurrence: the text ends exactly as calling the sized
 // replace_first above until it returns false would leave it, so a match
@@ -42,5 +41,4 @@ bool replace_first(char* text, std::size_t size, const char* old_text,
 // never end, the first occurrence is replaced once.
 // Result: the number of replacements made.
 // REQUIRES: strlen(text) < size.
-std::size_t replace_all(char* text, std::size_t size, const char* old_text,
-                        const char* new_text);
+std::size_t replace_all(char* text, std::size_t size, const char* old_text, const char* new_text);

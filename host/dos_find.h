@@ -43,8 +43,8 @@ struct dos_dir_entry {
   std::uint32_t size = 0;
   std::uint16_t date = 0;
   std::uint16_t time = 0;
-  file_id identity;       // of the file the entry leads to (a link's target)
-  bool link = false;      // the entry itself is a symbolic link
+  file_id identity;   // of the file the entry leads to (a link's target)
+  bool link = false;  // the entry itself is a symbolic link
 };
 
 // The search block: the current entry, then what is left of the search.

@@ -28,7 +28,7 @@
 struct message_block {
   std::string comment;  // what stands before the name, without surrounding line ends
   std::string name;
-  std::string text;     // first language, unescaped
+  std::string text;  // first language, unescaped
   // Each further language: its text, or none for a bare ",".
   std::vector<std::optional<std::string>> other_languages;
   std::string rest_of_line;  // after the texts, without the line end
@@ -41,7 +41,7 @@ struct message_contents {
 
 struct message_read_rules {
   std::size_t text_limit = std::string::npos;  // first-language characters kept; more dropped
-  int languages = 0;  // > 0: check the further languages against this count
+  int languages = 0;                           // > 0: check the further languages against this count
 };
 
 // Parses message-file bytes. Fatal on a format error (see above).

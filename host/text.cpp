@@ -41,9 +41,7 @@ std::optional<std::size_t> find_after(const char* text, const char* pattern) {
   }
 }
 
-bool contains_text(const char* text, const char* pattern) {
-  return find_after(text, pattern).has_value();
-}
+bool contains_text(const char* text, const char* pattern) { return find_after(text, pattern).has_value(); }
 
 std::string_view trimmed(std::string_view text, std::string_view blanks) {
   const std::size_t first = text.find_first_not_of(blanks);

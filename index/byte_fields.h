@@ -33,8 +33,8 @@ inline void put_u32(std::uint8_t* bytes, int offset, std::uint32_t value) {
 inline std::string_view get_text(const std::uint8_t* bytes, int offset, int width) {
   const char* start = reinterpret_cast<const char*>(bytes + offset);
   const void* zero = std::memchr(start, 0, static_cast<std::size_t>(width));
-  std::size_t length = zero ? static_cast<std::size_t>(static_cast<const char*>(zero) - start)
-                            : static_cast<std::size_t>(width);
+  std::size_t length =
+      zero ? static_cast<std::size_t>(static_cast<const char*>(zero) - start) : static_cast<std::size_t>(width);
   return {start, length};
 }
 

@@ -16,8 +16,7 @@ constexpr unsigned unique_number = key_extended | key_binary;
 }  // namespace
 
 std::vector<std::uint8_t> specification_block(int record_length, int page_size, int keys, unsigned file_flags,
-                                              std::initializer_list<key_segment> segments,
-                                              const char* collating_name) {
+                                              std::initializer_list<key_segment> segments, const char* collating_name) {
   std::vector<std::uint8_t> block(spec_block::file_part_size + segments.size() * spec_block::segment_size);
   put_u16(block.data(), spec_block::record_length, static_cast<std::uint16_t>(record_length));
   put_u16(block.data(), spec_block::page_size, static_cast<std::uint16_t>(page_size));
@@ -43,7 +42,8 @@ std::vector<std::uint8_t> specification_block(int record_length, int page_size, 
 std::vector<std::uint8_t> ascii_folding_sequence(const char* name) {
   std::vector<std::uint8_t> sequence(spec_block::collating_size, 0);
   sequence[spec_block::collating_signature] = spec_block::collating_signature_byte;
-  for (int i = 0; i < 8 && name[i] != 0; ++i) sequence[spec_block::collating_name + i] = static_cast<std::uint8_t>(name[i]);
+  for (int i = 0; i < 8 && name[i] != 0; ++i)
+    sequence[spec_block::collating_name + i] = static_cast<std::uint8_t>(name[i]);
   for (int i = 0; i < 256; ++i) sequence[spec_block::collating_table + i] = static_cast<std::uint8_t>(i);
   for (int c = 'a'; c <= 'z'; ++c) sequence[spec_block::collating_table + c] = static_cast<std::uint8_t>(c - 'a' + 'A');
   return sequence;

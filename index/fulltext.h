@@ -80,7 +80,7 @@ struct fulltext_term {
   // the engine visit every word it begins, so the shorter, the slower
   // (bench/index.md).
   bool prefix = false;
-  bool excluded = false;           // pages holding the term are left out
+  bool excluded = false;  // pages holding the term are left out
 };
 
 // A query: every term that is not excluded must match, no excluded term may.
@@ -92,7 +92,7 @@ struct fulltext_query {
 
 struct fulltext_hit {
   std::uint32_t page_number = 0;
-  std::string title;    // the stored title, UTF-8
+  std::string title;  // the stored title, UTF-8
   // A piece of the page's text around the matched words, UTF-8; each matched
   // word stands between the bytes 0x02 and 0x03; "..." marks a cut. It is
   // cut from the first 2 KB of the body (an excerpt costs time by the length

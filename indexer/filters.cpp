@@ -34,10 +34,9 @@ bool space_led_text::contains(std::string_view name) const {
   std::string upper = upper_text(name);
   std::string_view all(text_);
   // The first text at or after the name is the one that could begin with it.
-  auto at = std::lower_bound(starts_.begin(), starts_.end(), upper,
-                             [all](std::size_t start, const std::string& key) {
-                               return all.substr(start) < std::string_view(key);
-                             });
+  auto at = std::lower_bound(starts_.begin(), starts_.end(), upper, [all](std::size_t start, const std::string& key) {
+    return all.substr(start) < std::string_view(key);
+  });
   return at != starts_.end() && all.substr(*at).starts_with(upper);
 }
 
@@ -48,9 +47,7 @@ std::vector<std::string> extension_entries(const std::string& option_text) {
   return entries;
 }
 
-std::vector<std::string> directory_entries(const std::string& option_text) {
-  return split_at_spaces(option_text);
-}
+std::vector<std::string> directory_entries(const std::string& option_text) { return split_at_spaces(option_text); }
 
 std::string_view directory_part(std::string_view path) {
   std::size_t slash = path.rfind('\\');
@@ -60,8 +57,7 @@ std::string_view directory_part(std::string_view path) {
 bool has_indexed_extension(const char* path, const std::vector<std::string>& extensions) {
   std::string_view text(path);
   for (const std::string& dotted : extensions)
-    if (text.size() >= dotted.size() && same_text(path + text.size() - dotted.size(), dotted.c_str()))
-      return true;
+    if (text.size() >= dotted.size() && same_text(path + text.size() - dotted.size(), dotted.c_str())) return true;
   return false;
 }
 

@@ -62,8 +62,7 @@ std::array<std::uint8_t, 4> number_key(std::uint32_t number) {
 
 }  // namespace
 
-void open_index_files(const std::string& keyword_path, const std::string& page_path,
-                      const std::string& domain_path) {
+void open_index_files(const std::string& keyword_path, const std::string& page_path, const std::string& domain_path) {
   indexer.keyword_file = open_or_create(keyword_path, keyword_file_spec(), keydat::size);
   indexer.page_file = open_or_create(page_path, page_file_spec(), pagedat::size);
   indexer.domain_file = open_or_create(domain_path, domain_file_spec(), domaindat::size);
@@ -77,8 +76,7 @@ void keep_fulltext_file(const std::string& fulltext_path, bool ranked) {
 }
 
 void close_index_files() {
-  for (keyed_file** file :
-       {&indexer.keyword_file, &indexer.fulltext_file, &indexer.page_file, &indexer.domain_file}) {
+  for (keyed_file** file : {&indexer.keyword_file, &indexer.fulltext_file, &indexer.page_file, &indexer.domain_file}) {
     if (*file != nullptr) close_keyed_file(*file);
     *file = nullptr;
   }
@@ -131,8 +129,7 @@ void delete_page_references(std::uint32_t page_number) {
 
 void commit_page() {
   // Keywords and text entries before page records: see the header.
-  keyed_file* const in_order[] = {indexer.domain_file, indexer.keyword_file, indexer.fulltext_file,
-                                  indexer.page_file};
+  keyed_file* const in_order[] = {indexer.domain_file, indexer.keyword_file, indexer.fulltext_file, indexer.page_file};
   keyed_commit_point(in_order);
 }
 

@@ -16,8 +16,7 @@
 // Creates each file that does not exist (and the directories on its way),
 // then opens the keyword, page and
 // domain file in that order. Paths are DOS paths.
-void open_index_files(const std::string& keyword_path, const std::string& page_path,
-                      const std::string& domain_path);
+void open_index_files(const std::string& keyword_path, const std::string& page_path, const std::string& domain_path);
 void close_index_files();
 
 // Ranked: opens the full-text file (created when missing). Otherwise deletes

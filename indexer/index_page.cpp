@@ -129,8 +129,7 @@ void store_page(const page_location& location, std::uint32_t size, std::uint16_t
     ++indexer.counts.skipped;
   } else {
     if (indexer.fulltext_file != nullptr)
-      add_page_text(page_number, site_number, location,
-                    early ? std::move(*early->text) : page_full_text(parsed.bytes));
+      add_page_text(page_number, site_number, location, early ? std::move(*early->text) : page_full_text(parsed.bytes));
     ++indexer.counts.indexed;
   }
   clear_status();

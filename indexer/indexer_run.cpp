@@ -74,8 +74,7 @@ command_line_check read_command_line(int argc, char** argv) {
   bool drive_root = is_drive_root(path);
   if (!drive_root && ends_with_separator(path))
     return wrong("ServerPath \"%s\" ends with a separator: leave it off (a drive root such as C:\\ is fine).", path);
-  if (ends_with_separator(line.domain))
-    return wrong("Domain \"%s\" ends with a separator: leave it off.", line.domain);
+  if (ends_with_separator(line.domain)) return wrong("Domain \"%s\" ends with a separator: leave it off.", line.domain);
   if (path.size() < 3 || !is_letter(path[0]) || path[1] != ':' || (path[2] != '\\' && path[2] != '/'))
     return wrong("ServerPath \"%s\" is not a full path beginning with its drive letter, such as C:\\WEB.", path);
   if (argc == 4 && !is_letter(line.server_drive))
@@ -105,8 +104,7 @@ void show_usage(const char* argv0) {
   console_printf("\x1b[34mExample:        \x1b[37m%s C:\\WGSERV\\WEBPAGES www.mybbs.example\n", program);
   console_print("\x1b[32m\n\nOr\n\n");
   console_printf("\x1b[34mUsage:          \x1b[37m%s <LocalPath> <Domain> <ServerDrive>\n", program);
-  console_printf("\x1b[34mExample:        \x1b[37m%s C:\\WGSERV\\WEBPAGES www.mybbs.example O:\n",
-                 program);
+  console_printf("\x1b[34mExample:        \x1b[37m%s C:\\WGSERV\\WEBPAGES www.mybbs.example O:\n", program);
   log_line("Wrong Command Line");
 }
 

@@ -10,24 +10,21 @@
 
 namespace {
 
-constexpr std::array<char16_t, 32> windows_1252_high = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+constexpr std::array<char16_t, 32> windows_1252_high = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                                        0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+                                                        0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                                        0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
 }  // namespace
 
-char32_t windows_1252(unsigned char b) {
-  return b >= 0x80 && b <= 0x9F ? windows_1252_high[b - 0x80] : b;
-}
+char32_t windows_1252(unsigned char b) { return b >= 0x80 && b <= 0x9F ? windows_1252_high[b - 0x80] : b; }
 
 bool is_ascii_alnum(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 std::size_t find_blind(std::string_view haystack, std::string_view needle, std::size_t from) {
   const char first = needle[0];
   for (std::size_t i = from; i + needle.size() <= haystack.size(); ++i) {
-    if (lower_char(haystack[i]) == first && same_text(haystack.substr(i, needle.size()), needle))
-      return i;
+    if (lower_char(haystack[i]) == first && same_text(haystack.substr(i, needle.size()), needle)) return i;
   }
   return std::string_view::npos;
 }
@@ -37,20 +34,28 @@ namespace {
 // ISO-8859-15 is Latin-1 with eight places changed.
 char32_t iso_8859_15(unsigned char b) {
   switch (b) {
-    case 0xA4: return 0x20AC;
-    case 0xA6: return 0x0160;
-    case 0xA8: return 0x0161;
-    case 0xB4: return 0x017D;
-    case 0xB8: return 0x017E;
-    case 0xBC: return 0x0152;
-    case 0xBD: return 0x0153;
-    case 0xBE: return 0x0178;
-    default: return b;
+    case 0xA4:
+      return 0x20AC;
+    case 0xA6:
+      return 0x0160;
+    case 0xA8:
+      return 0x0161;
+    case 0xB4:
+      return 0x017D;
+    case 0xB8:
+      return 0x017E;
+    case 0xBC:
+      return 0x0152;
+    case 0xBD:
+      return 0x0153;
+    case 0xBE:
+      return 0x0178;
+    default:
+      return b;
   }
 }
 
 enum class text_charset { unknown, utf8, utf16le, utf16be, windows_1252, iso_8859_15 };
-
 
 text_charset charset_named(std::string_view name) {
   static constexpr std::pair<std::string_view, text_charset> names[] = {
@@ -92,9 +97,8 @@ text_charset meta_charset(std::string_view bytes) {
       ++i;
       while (i < tag.size() && (tag[i] == ' ' || tag[i] == '"' || tag[i] == '\'')) ++i;
       std::size_t name_end = i;
-      while (name_end < tag.size() &&
-             (is_ascii_alnum(tag[name_end]) || tag[name_end] == '-' ||
-              tag[name_end] == '_' || tag[name_end] == '.' || tag[name_end] == ':'))
+      while (name_end < tag.size() && (is_ascii_alnum(tag[name_end]) || tag[name_end] == '-' || tag[name_end] == '_' ||
+                                       tag[name_end] == '.' || tag[name_end] == ':'))
         ++name_end;
       const text_charset charset = charset_named(tag.substr(i, name_end - i));
       if (charset != text_charset::unknown) return charset;

@@ -27,9 +27,8 @@ void add_page_text(std::uint32_t page_number, std::uint32_t site_number, const p
   std::string url = location.site_url + location.file_name;
   to_url_form(url.data());
   std::string path = url.substr(std::min(indexer.domain.size(), url.size()));
-  fulltext_add_page(indexer.fulltext_file,
-                    {page_number, site_number, std::move(text.title), url_words(path), std::move(text.headings),
-                     std::move(text.body)});
+  fulltext_add_page(indexer.fulltext_file, {page_number, site_number, std::move(text.title), url_words(path),
+                                            std::move(text.headings), std::move(text.body)});
 }
 
 void restore_page_entry(const char* path, std::uint32_t page_number, const page_location& location) {

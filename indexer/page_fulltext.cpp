@@ -19,10 +19,9 @@ bool is_control(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
 
 // White space as a reader sees it: these separate words like a blank.
 bool is_space(char32_t c) {
-  return c == ' ' || c == 0xA0 || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 ||
-         c == 0x202F || c == 0x205F || c == 0x3000;
+  return c == ' ' || c == 0xA0 || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
+         c == 0x205F || c == 0x3000;
 }
-
 
 // One of the texts being cut from the page. A blank is put in only when
 // text follows it, so runs of blanks become one and the text never begins or
@@ -104,9 +103,9 @@ void decode_segment(std::string_view text, text_out& out) {
     if (is_plain(byte)) {
       // A run of plain characters and single blanks goes in one append.
       std::size_t j = i + 1;
-      while (j < text.size() && (is_plain(static_cast<unsigned char>(text[j])) ||
-                                 (text[j] == ' ' && j + 1 < text.size() &&
-                                  is_plain(static_cast<unsigned char>(text[j + 1])))))
+      while (j < text.size() &&
+             (is_plain(static_cast<unsigned char>(text[j])) ||
+              (text[j] == ' ' && j + 1 < text.size() && is_plain(static_cast<unsigned char>(text[j + 1])))))
         ++j;
       out.add(text.substr(i, j - i));
       i = j;
@@ -145,12 +144,12 @@ void decode_segment(std::string_view text, text_out& out) {
 // Tags that start a new block of text in a browser: they break words.
 // (Headings do too; they are told apart by is_heading_tag.)
 constexpr std::string_view block_tags[] = {
-    "address", "article",  "aside",    "blockquote", "body",   "br",     "button",   "caption", "center",
-    "dd",      "details",  "dialog",   "dir",        "div",    "dl",     "dt",       "fieldset", "figcaption",
-    "figure",  "footer",   "form",     "frame",      "frameset", "head", "header",   "hr",      "html",
-    "iframe",  "input",    "legend",   "li",         "main",   "menu",   "nav",      "noscript", "ol",
-    "option",  "p",        "pre",      "section",    "select", "summary", "table",   "tbody",   "td",
-    "textarea", "tfoot",   "th",       "thead",      "title",  "tr",     "ul"};
+    "address",  "article", "aside",  "blockquote", "body",     "br",      "button", "caption",  "center",
+    "dd",       "details", "dialog", "dir",        "div",      "dl",      "dt",     "fieldset", "figcaption",
+    "figure",   "footer",  "form",   "frame",      "frameset", "head",    "header", "hr",       "html",
+    "iframe",   "input",   "legend", "li",         "main",     "menu",    "nav",    "noscript", "ol",
+    "option",   "p",       "pre",    "section",    "select",   "summary", "table",  "tbody",    "td",
+    "textarea", "tfoot",   "th",     "thead",      "title",    "tr",      "ul"};
 
 bool is_block_tag(std::string_view name) {
   if (name.empty()) return false;

@@ -78,8 +78,8 @@ void recorded_page::replay(page_sink& sink) const {
   std::string_view rest = events_;
   while (!rest.empty()) {
     auto kind = static_cast<parse_event>(rest[0]);
-    std::size_t length = static_cast<unsigned char>(rest[1]) |
-                         static_cast<std::size_t>(static_cast<unsigned char>(rest[2])) << 8;
+    std::size_t length =
+        static_cast<unsigned char>(rest[1]) | static_cast<std::size_t>(static_cast<unsigned char>(rest[2])) << 8;
     std::string_view text = rest.substr(3, length);
     rest.remove_prefix(3 + length);
     if (kind == parse_event::title)

@@ -20,7 +20,7 @@
 struct parse_settings {
   std::size_t minimum_word_length = 2;
   const space_led_text* excluded_words = nullptr;  // REQUIRES: set, unchanged while a parse runs
-  bool keep_bytes = false;  // the page's first bytes for its full-text entry
+  bool keep_bytes = false;                         // the page's first bytes for its full-text entry
 };
 
 // What becomes of the parse's findings, in the order it meets them.

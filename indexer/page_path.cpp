@@ -17,7 +17,6 @@ page_location split_page_path(std::string_view path, std::size_t server_path_len
 }
 
 bool fits(const page_location& location) {
-  return location.dos_directory.size() < location_field_width &&
-         location.file_name.size() < location_field_width &&
+  return location.dos_directory.size() < location_field_width && location.file_name.size() < location_field_width &&
          location.site_url.size() < location_field_width;
 }

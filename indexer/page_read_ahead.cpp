@@ -33,7 +33,7 @@ struct page_read_ahead::listed_file {
 
 struct page_read_ahead::shared_state {
   std::mutex lock;
-  std::condition_variable room;  // the writer met files, or the listing must stop
+  std::condition_variable room;   // the writer met files, or the listing must stop
   std::deque<listed_file> files;  // only the listing adds, only the writer removes
   std::uint64_t listed = 0;
   bool closing = false;

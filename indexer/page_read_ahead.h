@@ -66,8 +66,8 @@ class page_read_ahead {
   std::size_t window_;
   std::size_t jobs_in_flight_ = 0;
   std::size_t bytes_in_flight_ = 0;
-  std::uint64_t taken_ = 0;     // pages the writer has met
-  std::size_t looked_at_ = 0;   // listed files looked up, from the first
+  std::uint64_t taken_ = 0;    // pages the writer has met
+  std::size_t looked_at_ = 0;  // listed files looked up, from the first
   struct shared_state;
   std::unique_ptr<shared_state> shared_;
 };

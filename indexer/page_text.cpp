@@ -16,12 +16,10 @@ struct replacement {
 // After the line breaks, in this order: a later row never sees what an
 // earlier one removed.
 constexpr replacement entities[] = {
-    {"&lt;", " "},      {"&gt;", " "},
-    {"&amp;", " "},     {"&nbsp;", " "},    {"&quot;", " "},    {"&trade;", " "},
-    {"&eacute;", "e"},  {"&egrave;", "e"},  {"&eguml;", "e"},   {"&oacute;", "o"},
-    {"&ograve;", "o"},  {"&oguml;", "o"},   {"&aacute;", "a"},  {"&agrave;", "a"},
-    {"&aguml;", "a"},   {"&iacute;", "i"},  {"&igrave;", "i"},  {"&iguml;", "i"},
-    {"&uacute;", "u"},  {"&ugrave;", "u"},  {"&uguml;", "u"},
+    {"&lt;", " "},     {"&gt;", " "},     {"&amp;", " "},   {"&nbsp;", " "},   {"&quot;", " "},   {"&trade;", " "},
+    {"&eacute;", "e"}, {"&egrave;", "e"}, {"&eguml;", "e"}, {"&oacute;", "o"}, {"&ograve;", "o"}, {"&oguml;", "o"},
+    {"&aacute;", "a"}, {"&agrave;", "a"}, {"&aguml;", "a"}, {"&iacute;", "i"}, {"&igrave;", "i"}, {"&iguml;", "i"},
+    {"&uacute;", "u"}, {"&ugrave;", "u"}, {"&uguml;", "u"},
 };
 
 constexpr const char* title_open = "<TITLE>";
@@ -99,8 +97,7 @@ bool chunk_title(const char* text, std::string& title) {
   std::size_t close_start = static_cast<std::size_t>(close_at - text);
   // The chunk is ended where "</TITLE>" begins; a close tag before the open
   // one leaves the text after "<TITLE>" running to the end of the chunk.
-  std::string_view after = close_start >= open ? chunk.substr(open, close_start - open)
-                                               : chunk.substr(open);
+  std::string_view after = close_start >= open ? chunk.substr(open, close_start - open) : chunk.substr(open);
   if (after.size() <= 2) return false;
   title.assign(after.substr(0, title_characters));
   return true;

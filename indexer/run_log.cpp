@@ -10,7 +10,6 @@ void log_line(const char* text) {
   if (log == nullptr) return;
   // One reading, so date and time belong to the same instant.
   dos_date_time now = clock_now();
-  print_stream(log, "%s, %s: %s\n", date_text(pack_dos_date(now)).c_str(),
-               time_text(pack_dos_time(now)).c_str(), text);
+  print_stream(log, "%s, %s: %s\n", date_text(pack_dos_date(now)).c_str(), time_text(pack_dos_time(now)).c_str(), text);
   std::fclose(log);
 }

@@ -15,9 +15,7 @@ constexpr auto progress_interval = std::chrono::seconds(5);
 steady_clock::time_point run_started = steady_clock::now();
 steady_clock::time_point last_progress = run_started;
 
-double seconds_since_start() {
-  return std::chrono::duration<double>(steady_clock::now() - run_started).count();
-}
+double seconds_since_start() { return std::chrono::duration<double>(steady_clock::now() - run_started).count(); }
 
 unsigned long long count(std::uint64_t value) { return static_cast<unsigned long long>(value); }
 
@@ -40,8 +38,9 @@ void report_progress() {
 
 std::string summary_line() {
   const run_counts& c = indexer.counts;
-  return format_temp("Summary: %llu pages seen, %llu indexed, %llu unchanged, %llu removed, %llu skipped, "
-                     "%llu keywords, %.1f seconds",
-                     count(c.seen), count(c.indexed), count(c.unchanged), count(c.removed), count(c.skipped),
-                     count(c.keywords), seconds_since_start());
+  return format_temp(
+      "Summary: %llu pages seen, %llu indexed, %llu unchanged, %llu removed, %llu skipped, "
+      "%llu keywords, %.1f seconds",
+      count(c.seen), count(c.indexed), count(c.unchanged), count(c.removed), count(c.skipped), count(c.keywords),
+      seconds_since_start());
 }

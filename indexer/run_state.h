@@ -27,9 +27,9 @@ struct run_state {
   char local_drive = 'C';   // the tree is read from this drive
   char server_drive = 'C';  // stored paths carry this one
   int minimum_word_length = 2;
-  std::vector<std::string> indexed_extensions;   // option 7
-  space_led_text excluded_words;                 // option 8
-  space_led_text excluded_file_names;            // option 9
+  std::vector<std::string> indexed_extensions;    // option 7
+  space_led_text excluded_words;                  // option 8
+  space_led_text excluded_file_names;             // option 9
   std::vector<std::string> excluded_directories;  // option 10
   bool ranked = false;                            // option 122, when the file has it
 

@@ -82,7 +82,6 @@ void status_title(const char* text) { write_field(status_row_title, text); }
 void status_keyword(std::string_view text) { write_field(status_row_keyword, text); }
 
 void clear_status() {
-  for (int row : {status_row_action, status_row_path, status_row_url, status_row_keyword,
-                  status_row_title})
+  for (int row : {status_row_action, status_row_path, status_row_url, status_row_keyword, status_row_title})
     write_field(row, "");
 }

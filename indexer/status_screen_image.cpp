@@ -30,7 +30,7 @@ struct screen_label {
   const char* text;
 };
 constexpr screen_label labels[] = {
-    {status_row_action, "Action:"}, {status_row_path, "Path:"},        {status_row_url, "URL:"},
+    {status_row_action, "Action:"},    {status_row_path, "Path:"},       {status_row_url, "URL:"},
     {status_row_title, "Page Title:"}, {status_row_keyword, "Keyword:"}, {status_row_time, "Time Left:"},
 };
 constexpr int label_last_column = 15;
@@ -65,8 +65,7 @@ void draw_lattice(screen_image& image) {
 void draw_panel_row(screen_image& image, int row, std::uint8_t inner, std::uint8_t inner_attribute,
                     std::uint8_t frame_attribute) {
   put(image, panel_left, row, full_block, frame_attribute);
-  for (int column = panel_left + 1; column < panel_right; ++column)
-    put(image, column, row, inner, inner_attribute);
+  for (int column = panel_left + 1; column < panel_right; ++column) put(image, column, row, inner, inner_attribute);
   put(image, panel_right, row, full_block, frame_attribute);
 }
 
@@ -86,14 +85,11 @@ void draw_title_panel(screen_image& image) {
 }
 
 void draw_status_panel(screen_image& image) {
-  for (int row : {8, 10})
-    draw_panel_row(image, row, upper_half, status_frame_attribute, status_frame_attribute);
-  for (int row : {15, 17})
-    draw_panel_row(image, row, lower_half, status_frame_attribute, status_frame_attribute);
+  for (int row : {8, 10}) draw_panel_row(image, row, upper_half, status_frame_attribute, status_frame_attribute);
+  for (int row : {15, 17}) draw_panel_row(image, row, lower_half, status_frame_attribute, status_frame_attribute);
   for (const screen_label& label : labels) {
     draw_panel_row(image, label.row, ' ', status_value_attribute, status_frame_attribute);
-    put_text(image, label_last_column + 1 - static_cast<int>(std::strlen(label.text)), label.row,
-             label.text);
+    put_text(image, label_last_column + 1 - static_cast<int>(std::strlen(label.text)), label.row, label.text);
   }
 }
 

@@ -37,8 +37,7 @@ struct walk_state {
 
 bool passes_filters(const char* path) {
   return has_indexed_extension(path, indexer.indexed_extensions) &&
-         file_name_allowed(path, indexer.excluded_file_names) &&
-         directory_allowed(path, indexer.excluded_directories);
+         file_name_allowed(path, indexer.excluded_file_names) && directory_allowed(path, indexer.excluded_directories);
 }
 
 // A linked directory is walked only when it stays inside the tree: outside

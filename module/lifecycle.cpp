@@ -27,7 +27,6 @@ namespace qs {
 
 namespace {
 
-
 // The record manager takes host paths. A DOS path on a drive that is not
 // mapped names no file at all, and opening it anyway would put the index
 // somewhere nobody looks, so that is fatal like every other open failure.
@@ -55,8 +54,7 @@ char* copy_text(const char* text) {
 }
 
 void enroll() {
-  put_text(reinterpret_cast<std::uint8_t*>(module_entry.name), 0, module_name_size,
-           module_title("QS_WWW.MDF"));
+  put_text(reinterpret_cast<std::uint8_t*>(module_entry.name), 0, module_name_size, module_title("QS_WWW.MDF"));
   module_entry.slot(module_slot_idle) = idle_routine;
   module_entry.slot(module_slot_status) = host_status_routine;
   module_entry.slot(module_slot_daily_cleanup) = daily_cleanup;
@@ -76,8 +74,7 @@ void read_web_server_settings() {
 void make_data_directory() {
   const std::string path = std::string(web_root) + "\\QS_WWW";
   file_find found;
-  if (!find_file(found, path.c_str(), dos_attribute_directory) ||
-      (found.attribute & dos_attribute_directory) == 0) {
+  if (!find_file(found, path.c_str(), dos_attribute_directory) || (found.attribute & dos_attribute_directory) == 0) {
     make_directory(path.c_str());
   }
 }

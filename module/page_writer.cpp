@@ -6,8 +6,8 @@
 #include "common/replace.h"
 #include "host/dos_files.h"
 #include "host/host_text.h"
-#include "host/text.h"
 #include "host/options.h"
+#include "host/text.h"
 #include "host/textvars.h"
 #include "host/web.h"
 #include "index/byte_fields.h"
@@ -47,13 +47,9 @@ void log_step(const char* summary) {
   if (log_requests) audit_entry(summary, "");
 }
 
-const char* template_text(int first_option, int set) {
-  return expand_text_variables(option_text(first_option + set));
-}
+const char* template_text(int first_option, int set) { return expand_text_variables(option_text(first_option + set)); }
 
-void print_template(int first_option, int set) {
-  print_stream(page_stream, "%s", template_text(first_option, set));
-}
+void print_template(int first_option, int set) { print_stream(page_stream, "%s", template_text(first_option, set)); }
 
 void print_with_credit(int first_option, int set) {
   print_stream(page_stream, "%s", with_credit_footer(template_text(first_option, set)));

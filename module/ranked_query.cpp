@@ -44,7 +44,14 @@ bool has_word_byte(std::string_view s) {
 
 bool is_wrapping(char c) {
   switch (c) {
-    case '(': case ')': case '[': case ']': case '{': case '}': case '"': case '\'':
+    case '(':
+    case ')':
+    case '[':
+    case ']':
+    case '{':
+    case '}':
+    case '"':
+    case '\'':
       return true;
     default:
       return false;

@@ -13,12 +13,12 @@
 namespace qs {
 
 struct ranked_page_state {
-  bool replying = false;  // a ranked reply is being made: its head names UTF-8
-  std::string query;      // as the visitor typed it (decoded form value)
-  std::string site;       // the request's Site value, decoded
-  int set = 0;            // template set index 0..9
-  std::uint32_t offset = 0;  // place of the page's first hit asked for, from 0
-  std::uint32_t total = 0;   // matching pages
+  bool replying = false;          // a ranked reply is being made: its head names UTF-8
+  std::string query;              // as the visitor typed it (decoded form value)
+  std::string site;               // the request's Site value, decoded
+  int set = 0;                    // template set index 0..9
+  std::uint32_t offset = 0;       // place of the page's first hit asked for, from 0
+  std::uint32_t total = 0;        // matching pages
   std::uint32_t first_place = 0;  // places (from 1) of the first and last hit shown; 0 when none
   std::uint32_t last_place = 0;
   std::uint32_t place = 0;  // the current hit's place, from 1; 0 before the first

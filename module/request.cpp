@@ -41,10 +41,9 @@ struct query_field {
 // The start page's markers, filled in this order; QS_USE_LAST, for the
 // shipped start page, comes after the original ones.
 constexpr const char* start_page_markers[] = {
-    "QS_WITIME",    "QS_WIDATE",    "QS_WPAGES",     "QS_WKEYWORDS", "QS_WKWSIZE",  "QS_WKWMAX",   "QS_USE_EVER",
-    "QS_USE_YEAR",  "QS_USE_MONTH", "QS_USE_DAY",    "QS_USE_TIME",  "QS_USE_DATE", "QS_USE_KEY",  "QS_USE_IP",
-    "ZQ_WITIME",    "ZQ_WIDATE",    "ZQ_WPAGES",     "ZQ_WKEYWORDS", "ZQ_WKWSIZE",  "ZQ_WKWMAX",
-    "QS_USE_LAST",
+    "QS_WITIME",   "QS_WIDATE",    "QS_WPAGES",  "QS_WKEYWORDS", "QS_WKWSIZE",  "QS_WKWMAX",  "QS_USE_EVER",
+    "QS_USE_YEAR", "QS_USE_MONTH", "QS_USE_DAY", "QS_USE_TIME",  "QS_USE_DATE", "QS_USE_KEY", "QS_USE_IP",
+    "ZQ_WITIME",   "ZQ_WIDATE",    "ZQ_WPAGES",  "ZQ_WKEYWORDS", "ZQ_WKWSIZE",  "ZQ_WKWMAX",  "QS_USE_LAST",
 };
 
 char file_path[module_path_size];
@@ -85,12 +84,11 @@ void fill_markers() {
 // out of the web root.
 bool start_page_path() {
   const std::size_t path_length = std::strcspn(request_copy, "?");
-  const int length = std::snprintf(file_path, module_path_size, "%s%.*s", web_root, static_cast<int>(path_length),
-                                   request_copy);
+  const int length =
+      std::snprintf(file_path, module_path_size, "%s%.*s", web_root, static_cast<int>(path_length), request_copy);
   if (length < 0 || static_cast<std::size_t>(length) >= module_path_size) return false;
   slashes_to_backslashes(file_path);
-  return std::strstr(file_path + std::strlen(web_root), "..") == nullptr &&
-         std::strpbrk(file_path, "*?") == nullptr;
+  return std::strstr(file_path + std::strlen(web_root), "..") == nullptr && std::strpbrk(file_path, "*?") == nullptr;
 }
 
 }  // namespace

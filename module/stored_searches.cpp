@@ -54,7 +54,8 @@ void remove_day_old_searches(std::uint16_t date, std::uint16_t time) {
   if (query_key(stored.data(), storedat::key_search, key_query::first)) {
     do {
       if (!read_at_position(stored.data(), record_position(), storedat::key_search)) break;
-      const long long age = now - seconds_of(get_u16(stored.data(), storedat::date), get_u16(stored.data(), storedat::time));
+      const long long age =
+          now - seconds_of(get_u16(stored.data(), storedat::date), get_u16(stored.data(), storedat::time));
       if (age <= seconds_per_day) break;
       delete_record();
       uncommitted = true;

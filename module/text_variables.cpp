@@ -98,9 +98,7 @@ int search_set() {
 
 // ---- QS_W ----
 
-raw_value domain() {
-  return escaped(to_url_form(field(page_record, pagedat::site_url, pagedat::text_width)));
-}
+raw_value domain() { return escaped(to_url_form(field(page_record, pagedat::site_url, pagedat::text_width))); }
 
 raw_value path() {
   return escaped(to_dos_form(ring_format("%s%s", field(page_record, pagedat::dos_directory, pagedat::text_width),
@@ -145,7 +143,9 @@ raw_value excerpt() {
   return value;
 }
 
-raw_value hit_number() { return plain(number_text(static_cast<std::int16_t>(get_u16(page_record, pagedat::reserved)))); }
+raw_value hit_number() {
+  return plain(number_text(static_cast<std::int16_t>(get_u16(page_record, pagedat::reserved))));
+}
 
 raw_value next_page_url() {
   joined_text link;

@@ -12,21 +12,21 @@
 namespace qs {
 
 namespace usage {
-inline constexpr int user_id = 0;        // 30 bytes, "Sysop"
+inline constexpr int user_id = 0;  // 30 bytes, "Sysop"
 inline constexpr int user_id_size = 30;
-inline constexpr int module_name = 30;   // 25 bytes, the module record's name
+inline constexpr int module_name = 30;  // 25 bytes, the module record's name
 inline constexpr int module_name_size = 25;
 inline constexpr int key_size = 55;
-inline constexpr int first_saved = 55;   // packed date, 0 until first saved
-inline constexpr int use_ever = 57;      // 32-bit counters
+inline constexpr int first_saved = 55;  // packed date, 0 until first saved
+inline constexpr int use_ever = 57;     // 32-bit counters
 inline constexpr int use_year = 61;
 inline constexpr int use_month = 65;
 inline constexpr int use_day = 69;
-inline constexpr int use_date = 73;      // packed date of the last counted page
-inline constexpr int use_time = 75;      // packed time
-inline constexpr int use_key = 77;       // 11 bytes: search word
+inline constexpr int use_date = 73;  // packed date of the last counted page
+inline constexpr int use_time = 75;  // packed time
+inline constexpr int use_key = 77;   // 11 bytes: search word
 inline constexpr int use_key_size = 11;
-inline constexpr int use_ip = 88;        // 4 bytes, first octet first
+inline constexpr int use_ip = 88;  // 4 bytes, first octet first
 inline constexpr int record_size = 92;
 }  // namespace usage
 

@@ -79,10 +79,14 @@ StoreOptions options_from(int argc, char** argv, int from) {
   StoreOptions options;
   for (int i = from; i < argc; ++i) {
     std::string arg = argv[i];
-    if (arg == "sync") options.sync = true;
-    else if (arg == "compact") options.compact_at_close = true;
-    else if (arg.rfind("fanout=", 0) == 0) options.fanout = std::atoi(arg.c_str() + 7);
-    else store_fatal("unknown option " + arg);
+    if (arg == "sync")
+      options.sync = true;
+    else if (arg == "compact")
+      options.compact_at_close = true;
+    else if (arg.rfind("fanout=", 0) == 0)
+      options.fanout = std::atoi(arg.c_str() + 7);
+    else
+      store_fatal("unknown option " + arg);
   }
   return options;
 }
@@ -290,11 +294,13 @@ int main(int argc, char** argv) {
   }
   std::string mode = argv[1];
   Stream stream = load_stream(argv[3], std::atoi(argv[4]));
-  if (mode == "build" && argc >= 6) return build(argv[2], stream, std::strtoul(argv[5], nullptr, 10), options_from(argc, argv, 6));
+  if (mode == "build" && argc >= 6)
+    return build(argv[2], stream, std::strtoul(argv[5], nullptr, 10), options_from(argc, argv, 6));
   if (mode == "read") return read(argv[2], stream);
   if (mode == "verify") return verify(argv[2], stream, argc >= 6 ? std::atof(argv[5]) : 0);
   if (mode == "reindex" && argc >= 7)
-    return reindex(argv[2], stream, std::atoi(argv[5]), std::strtoul(argv[6], nullptr, 10), options_from(argc, argv, 7));
+    return reindex(argv[2], stream, std::atoi(argv[5]), std::strtoul(argv[6], nullptr, 10),
+                   options_from(argc, argv, 7));
   std::fprintf(stderr, "%s: bad arguments\n", argv[0]);
   return 2;
 }

@@ -65,10 +65,20 @@ inline void add_word(KeyBytes& key, const std::uint8_t* at) {
 inline KeyBytes key_of_value(int key, const std::uint8_t* value) {
   KeyBytes out;
   switch (key) {
-    case 0: key_detail::add_number(out, value); break;
-    case 1: key_detail::add_word(out, value); break;
-    case 2: key_detail::add_number(out, value); key_detail::add_word(out, value + 4); break;
-    default: key_detail::add_word(out, value); key_detail::add_number(out, value + word_width); break;
+    case 0:
+      key_detail::add_number(out, value);
+      break;
+    case 1:
+      key_detail::add_word(out, value);
+      break;
+    case 2:
+      key_detail::add_number(out, value);
+      key_detail::add_word(out, value + 4);
+      break;
+    default:
+      key_detail::add_word(out, value);
+      key_detail::add_number(out, value + word_width);
+      break;
   }
   return out;
 }
@@ -76,9 +86,12 @@ inline KeyBytes key_of_value(int key, const std::uint8_t* value) {
 inline KeyBytes key_of_record(int key, const std::uint8_t* record) {
   std::uint8_t value[word_width + 4];
   switch (key) {
-    case 0: return key_of_value(0, record);
-    case 1: return key_of_value(1, record + 4);
-    case 2: return key_of_value(2, record);
+    case 0:
+      return key_of_value(0, record);
+    case 1:
+      return key_of_value(1, record + 4);
+    case 2:
+      return key_of_value(2, record);
     default:
       std::memcpy(value, record + 4, word_width);
       std::memcpy(value + word_width, record + 15, 4);

@@ -277,7 +277,8 @@ void store_insert(Store* store, const Record& record) {
   put_u32be(be, s.next_position);
   MDB_val k = value_of(be, 4), d = value_of(record.data(), record.size());
   check(mdb_put(s.txn, s.records, &k, &d, MDB_APPEND), "put record");
-  for (int key = 0; key < key_count; ++key) s.pending[key].push_back(Pending{key_of_record(key, record.data()), s.next_position});
+  for (int key = 0; key < key_count; ++key)
+    s.pending[key].push_back(Pending{key_of_record(key, record.data()), s.next_position});
   s.current_key = key_of_record(s.cursor_key, record.data());
   s.current_position = s.next_position++;
   s.positioned = true;

@@ -21,8 +21,12 @@ std::uint64_t get_varint(const std::uint8_t*& at) {
   }
 }
 
-std::uint64_t zigzag(std::int64_t value) { return static_cast<std::uint64_t>(value << 1) ^ static_cast<std::uint64_t>(value >> 63); }
-std::int64_t unzigzag(std::uint64_t value) { return static_cast<std::int64_t>(value >> 1) ^ -static_cast<std::int64_t>(value & 1); }
+std::uint64_t zigzag(std::int64_t value) {
+  return static_cast<std::uint64_t>(value << 1) ^ static_cast<std::uint64_t>(value >> 63);
+}
+std::int64_t unzigzag(std::uint64_t value) {
+  return static_cast<std::int64_t>(value >> 1) ^ -static_cast<std::int64_t>(value & 1);
+}
 
 }  // namespace
 

@@ -64,8 +64,10 @@ class BlockReader {
     std::size_t low = 0, high = restart_count_;  // restarts below low: before() true
     while (low < high) {
       std::size_t middle = (low + high) / 2;
-      if (before(entry_at_restart(middle))) low = middle + 1;
-      else high = middle;
+      if (before(entry_at_restart(middle)))
+        low = middle + 1;
+      else
+        high = middle;
     }
     start_at_restart(low == 0 ? 0 : low - 1);
     while (valid_ && before(entry_)) next();

@@ -137,11 +137,15 @@ KeyBytes key_from_blob(const void* data, int size) {
 }
 
 void prepare_all(Store& s) {
-  s.block_at = prepare(s, "SELECT first, data FROM blocks WHERE run = ?1 AND key = ?2 AND first <= ?3 ORDER BY first DESC LIMIT 1");
-  s.block_after = prepare(s, "SELECT first, data FROM blocks WHERE run = ?1 AND key = ?2 AND first > ?3 ORDER BY first LIMIT 1");
+  s.block_at = prepare(
+      s, "SELECT first, data FROM blocks WHERE run = ?1 AND key = ?2 AND first <= ?3 ORDER BY first DESC LIMIT 1");
+  s.block_after =
+      prepare(s, "SELECT first, data FROM blocks WHERE run = ?1 AND key = ?2 AND first > ?3 ORDER BY first LIMIT 1");
   s.block_put = prepare(s, "INSERT INTO blocks(run, key, first, data) VALUES(?1, ?2, ?3, ?4)");
   s.blocks_drop = prepare(s, "DELETE FROM blocks WHERE run = ?1 AND key = ?2");
-  s.blocks_copy = prepare(s, "INSERT INTO blocks(run, key, first, data) SELECT ?1, key, first, data FROM blocks WHERE run = ?2 AND key = ?3 ORDER BY first");
+  s.blocks_copy = prepare(s,
+                          "INSERT INTO blocks(run, key, first, data) SELECT ?1, key, first, data FROM blocks WHERE run "
+                          "= ?2 AND key = ?3 ORDER BY first");
   s.run_put = prepare(s, "INSERT INTO runs(key, run, level, entries, lo, hi) VALUES(?1, ?2, ?3, ?4, ?5, ?6)");
   s.run_drop = prepare(s, "DELETE FROM runs WHERE key = ?1 AND run = ?2");
   s.runs_load = prepare(s, "SELECT key, run, level, entries, lo, hi FROM runs ORDER BY key, run");
@@ -166,7 +170,9 @@ void load_state(Store& s) {
   s.generation_seen = generation;
   s.runs.clear();
   while (sqlite3_step(s.runs_load) == SQLITE_ROW) {
-    Run run{sqlite3_column_int64(s.runs_load, 1), sqlite3_column_int(s.runs_load, 0), sqlite3_column_int(s.runs_load, 2),
+    Run run{sqlite3_column_int64(s.runs_load, 1),
+            sqlite3_column_int(s.runs_load, 0),
+            sqlite3_column_int(s.runs_load, 2),
             sqlite3_column_int64(s.runs_load, 3),
             key_from_blob(sqlite3_column_blob(s.runs_load, 4), sqlite3_column_bytes(s.runs_load, 4)),
             key_from_blob(sqlite3_column_blob(s.runs_load, 5), sqlite3_column_bytes(s.runs_load, 5))};
@@ -193,7 +199,8 @@ Store* connect(const char* path, bool read_only, const StoreOptions& options, bo
          "INSERT INTO meta VALUES(1, 0, 1, 0);"
          "CREATE TABLE runs(key INTEGER, run INTEGER, level INTEGER, entries INTEGER, lo BLOB, hi BLOB,"
          " PRIMARY KEY(key, run)) WITHOUT ROWID;"
-         "CREATE TABLE blocks(run INTEGER, key INTEGER, first BLOB, data BLOB, PRIMARY KEY(run, key, first)) WITHOUT ROWID;"
+         "CREATE TABLE blocks(run INTEGER, key INTEGER, first BLOB, data BLOB, PRIMARY KEY(run, key, first)) WITHOUT "
+         "ROWID;"
          "CREATE TABLE records(first INTEGER PRIMARY KEY, data BLOB);");
   }
   exec(*s, "PRAGMA cache_size=-8192");
@@ -245,14 +252,13 @@ void seek_source(Store& s, Source& source, const Entry& target, bool after) {
     return after ? order <= 0 : order < 0;
   };
   if (source.memory) {
-    source.at = static_cast<std::size_t>(
-        std::partition_point(source.memory->begin(), source.memory->end(), before) - source.memory->begin());
+    source.at = static_cast<std::size_t>(std::partition_point(source.memory->begin(), source.memory->end(), before) -
+                                         source.memory->begin());
     return;
   }
   source.loaded = true;
   source.done = false;
-  if (!load_block(s, source, s.block_at, entry_bytes(target)) &&
-      !load_block(s, source, s.block_after, std::string())) {
+  if (!load_block(s, source, s.block_at, entry_bytes(target)) && !load_block(s, source, s.block_after, std::string())) {
     source.done = true;
     return;
   }
@@ -429,7 +435,8 @@ bool older_runs_exist(const Store& s, int key, int level) {
 void merge_runs(Store& s, int key, std::vector<Run> inputs, int level, bool drop_tombstones) {
   std::sort(inputs.begin(), inputs.end(), [](const Run& a, const Run& b) { return compare_keys(a.lo, b.lo) < 0; });
   bool disjoint = true;
-  for (std::size_t i = 1; i < inputs.size(); ++i) disjoint = disjoint && compare_keys(inputs[i - 1].hi, inputs[i].lo) < 0;
+  for (std::size_t i = 1; i < inputs.size(); ++i)
+    disjoint = disjoint && compare_keys(inputs[i - 1].hi, inputs[i].lo) < 0;
   if (disjoint && !drop_tombstones) {
     // Side by side in key order already: the blocks are copied, not decoded.
     Run run{s.next_run++, key, level, 0, inputs.front().lo, inputs.back().hi};
@@ -583,9 +590,7 @@ void store_begin_read(Store* store) {
   load_state(*store);
 }
 
-void store_end_read(Store* store) {
-  exec(*store, "COMMIT");
-}
+void store_end_read(Store* store) { exec(*store, "COMMIT"); }
 
 void store_insert(Store* store, const Record& record) {
   Store& s = *store;
@@ -600,7 +605,8 @@ void store_insert(Store* store, const Record& record) {
       });
       Cursor probe;
       if (s.batch_unique.contains(entry.key) ||
-          (in_runs && position_cursor(s, probe, 2, Entry{entry.key, 0, false}, false) && probe.current.key == entry.key))
+          (in_runs && position_cursor(s, probe, 2, Entry{entry.key, 0, false}, false) &&
+           probe.current.key == entry.key))
         store_fatal("INSERT ERROR 5: duplicate page and word");
       s.batch_unique.insert(entry.key);
     }

@@ -46,7 +46,9 @@ void check(Store& s, int result, const char* what) {
     store_fatal(std::string(what) + ": " + sqlite3_errmsg(s.db));
 }
 
-void exec(Store& s, const std::string& sql) { check(s, sqlite3_exec(s.db, sql.c_str(), nullptr, nullptr, nullptr), sql.c_str()); }
+void exec(Store& s, const std::string& sql) {
+  check(s, sqlite3_exec(s.db, sql.c_str(), nullptr, nullptr, nullptr), sql.c_str());
+}
 
 sqlite3_stmt* prepare(Store& s, const std::string& sql) {
   sqlite3_stmt* statement = nullptr;
@@ -99,8 +101,9 @@ Store* connect(const char* path, bool read_only, const StoreOptions& options, bo
   sqlite3_busy_timeout(s->db, 60000);
   if (create) {
     exec(*s, "PRAGMA journal_mode=WAL");
-    std::string sql = "CREATE TABLE meta(next_position INTEGER, count INTEGER); INSERT INTO meta VALUES(1, 0);"
-                      "CREATE TABLE records(pos INTEGER PRIMARY KEY, data BLOB);";
+    std::string sql =
+        "CREATE TABLE meta(next_position INTEGER, count INTEGER); INSERT INTO meta VALUES(1, 0);"
+        "CREATE TABLE records(pos INTEGER PRIMARY KEY, data BLOB);";
     for (int key = 0; key < key_count; ++key)
       sql += key == 2 ? "CREATE TABLE k2(k BLOB PRIMARY KEY, pos INTEGER) WITHOUT ROWID;"
                       : "CREATE TABLE " + table(key) + "(k BLOB, pos INTEGER, PRIMARY KEY(k, pos)) WITHOUT ROWID;";
@@ -205,7 +208,8 @@ void store_insert(Store* store, const Record& record) {
   sqlite3_bind_int64(s.put_record, 1, s.next_position);
   sqlite3_bind_blob(s.put_record, 2, record.data(), record_size, SQLITE_STATIC);
   run_done(s, s.put_record);
-  for (int key = 0; key < key_count; ++key) s.pending[key].push_back(Pending{key_of_record(key, record.data()), s.next_position});
+  for (int key = 0; key < key_count; ++key)
+    s.pending[key].push_back(Pending{key_of_record(key, record.data()), s.next_position});
   s.current_key = key_of_record(s.key, record.data());
   s.current_position = s.next_position++;
   s.positioned = true;

@@ -25,10 +25,14 @@ Store* open_file(const char* path, int mode) {
 
 key_query engine_query(seek how) {
   switch (how) {
-    case seek::equal: return key_query::equal;
-    case seek::greater: return key_query::greater;
-    case seek::first: return key_query::first;
-    default: return key_query::last;
+    case seek::equal:
+      return key_query::equal;
+    case seek::greater:
+      return key_query::greater;
+    case seek::first:
+      return key_query::first;
+    default:
+      return key_query::last;
   }
 }
 

@@ -193,8 +193,10 @@ void display_changed() {
 }
 
 void display_now() {
-  if (display == display_kind::terminal) draw();
-  else std::fflush(stdout);
+  if (display == display_kind::terminal)
+    draw();
+  else
+    std::fflush(stdout);
 }
 
 void display_plain(std::string_view bytes) {

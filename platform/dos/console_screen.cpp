@@ -81,7 +81,10 @@ void write_byte(std::uint8_t c) {
       state.column = 0;
       line_feed();
       break;
-    case '\r': state.column = 0; state.pending_wrap = false; break;
+    case '\r':
+      state.column = 0;
+      state.pending_wrap = false;
+      break;
     case '\b':
       if (state.column > 0) --state.column;
       state.pending_wrap = false;
@@ -90,8 +93,11 @@ void write_byte(std::uint8_t c) {
       state.column = std::min(last_column, (state.column / 8 + 1) * 8);
       state.pending_wrap = false;
       break;
-    case '\a': break;
-    default: put_char(c); break;
+    case '\a':
+      break;
+    default:
+      put_char(c);
+      break;
   }
 }
 
@@ -124,12 +130,18 @@ int number_or(const std::vector<int>& numbers, std::size_t i, int fallback) {
 void ansi_colours(const std::vector<int>& numbers) {
   std::uint8_t a = state.requested_attribute;
   for (int n : numbers) {
-    if (n <= 0) a = 0x07;
-    else if (n == 1) a |= 0x08;
-    else if (n == 5) a |= 0x80;
-    else if (n == 22) a &= 0xF7;
-    else if (n >= 30 && n <= 37) a = (a & 0xF8) | ansi_to_display_colour[n - 30];
-    else if (n >= 40 && n <= 47) a = (a & 0x8F) | (ansi_to_display_colour[n - 40] << 4);
+    if (n <= 0)
+      a = 0x07;
+    else if (n == 1)
+      a |= 0x08;
+    else if (n == 5)
+      a |= 0x80;
+    else if (n == 22)
+      a &= 0xF7;
+    else if (n >= 30 && n <= 37)
+      a = (a & 0xF8) | ansi_to_display_colour[n - 30];
+    else if (n >= 40 && n <= 47)
+      a = (a & 0x8F) | (ansi_to_display_colour[n - 40] << 4);
   }
   set_requested_attribute(a);
 }
@@ -138,14 +150,15 @@ void ansi_command(char final) {
   std::vector<int> numbers = ansi_numbers();
   int count = std::max(1, number_or(numbers, 0, 1));
   switch (final) {
-    case 'm': ansi_colours(numbers); return;
+    case 'm':
+      ansi_colours(numbers);
+      return;
     case 'J':
       if (number_or(numbers, 0, 0) == 2) fill_screen(state.attribute);
       return;
     case 'K': {
       int mode = number_or(numbers, 0, 0);
-      fill_cells(mode == 0 ? state.column : 0, state.row, mode == 1 ? state.column : last_column,
-                 state.attribute);
+      fill_cells(mode == 0 ? state.column : 0, state.row, mode == 1 ? state.column : last_column, state.attribute);
       return;
     }
     case 'H':
@@ -153,11 +166,20 @@ void ansi_command(char final) {
       state.row = clamp_row(number_or(numbers, 0, 1) - 1);
       state.column = clamp_column(number_or(numbers, 1, 1) - 1);
       break;
-    case 'A': state.row = clamp_row(state.row - count); break;
-    case 'B': state.row = clamp_row(state.row + count); break;
-    case 'C': state.column = clamp_column(state.column + count); break;
-    case 'D': state.column = clamp_column(state.column - count); break;
-    default: return;  // not one we obey: swallowed
+    case 'A':
+      state.row = clamp_row(state.row - count);
+      break;
+    case 'B':
+      state.row = clamp_row(state.row + count);
+      break;
+    case 'C':
+      state.column = clamp_column(state.column + count);
+      break;
+    case 'D':
+      state.column = clamp_column(state.column - count);
+      break;
+    default:
+      return;  // not one we obey: swallowed
   }
   state.pending_wrap = false;
 }
@@ -315,9 +337,7 @@ void show_screen_image(const std::uint8_t* image) {
 
 std::uint8_t screen_char(int column, int row) { return state.cells[cell_offset(column, row)]; }
 
-std::uint8_t screen_attribute(int column, int row) {
-  return state.cells[cell_offset(column, row) + 1];
-}
+std::uint8_t screen_attribute(int column, int row) { return state.cells[cell_offset(column, row) + 1]; }
 
 std::string screen_row_text(int row) {
   std::string text(screen_columns, ' ');

@@ -15,14 +15,14 @@ struct console_state {
   int column = 0;
   int row = 0;
   bool cursor_shown = true;
-  bool pending_wrap = false;          // a character went into column 79
-  std::uint8_t attribute = 0x07;      // after map_attribute
+  bool pending_wrap = false;                // a character went into column 79
+  std::uint8_t attribute = 0x07;            // after map_attribute
   std::uint8_t requested_attribute = 0x07;  // before it, so ANSI colours can change one part
   bool colour = true;
   int region_top = 0;
   int region_bottom = screen_rows - 1;
-  bool full_screen = false;           // an image is shown: printing is not output lines
-  int ansi_state = 0;                 // 0 text, 1 after ESC, 2 inside ESC[
+  bool full_screen = false;  // an image is shown: printing is not output lines
+  int ansi_state = 0;        // 0 text, 1 after ESC, 2 inside ESC[
   std::string ansi_parameters;
 };
 

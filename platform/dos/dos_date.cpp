@@ -11,8 +11,7 @@ constexpr int last_year = 2107;
 std::uint16_t pack_dos_date(const dos_date_time& when) {
   if (when.year < first_year) return (0 << 9) | (1 << 5) | 1;
   if (when.year > last_year) return ((last_year - first_year) << 9) | (12 << 5) | 31;
-  return static_cast<std::uint16_t>(((when.year - first_year) << 9) | ((when.month & 0x0F) << 5) |
-                                    (when.day & 0x1F));
+  return static_cast<std::uint16_t>(((when.year - first_year) << 9) | ((when.month & 0x0F) << 5) | (when.day & 0x1F));
 }
 
 std::uint16_t pack_dos_time(const dos_date_time& when) {

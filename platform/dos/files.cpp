@@ -68,8 +68,7 @@ struct open_mode {
 
 // Accepts r, w or a, then "+", "b" and "t" in any order, each at most once.
 std::optional<open_mode> parse_mode(const char* mode) {
-  if (mode == nullptr || mode[0] == '\0' || std::strchr("rwa", mode[0]) == nullptr)
-    return std::nullopt;
+  if (mode == nullptr || mode[0] == '\0' || std::strchr("rwa", mode[0]) == nullptr) return std::nullopt;
   open_mode parsed;
   bool plus = false, binary = false;
   for (const char* c = mode + 1; *c != '\0'; ++c) {

@@ -57,9 +57,7 @@ bool describe(DIR* listing, const char* host_name, std::string dos_name, bool wa
   entry.identity = {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
   entry.link = link;
   entry.attribute = directory ? dos_attribute_directory : dos_attribute_archive;
-  entry.size = directory ? 0
-               : info.st_size > 0xFFFFFFFF ? 0xFFFFFFFFu
-                                           : static_cast<std::uint32_t>(info.st_size);
+  entry.size = directory ? 0 : info.st_size > 0xFFFFFFFF ? 0xFFFFFFFFu : static_cast<std::uint32_t>(info.st_size);
   dos_date_time changed = local_date_time(info.st_mtime);
   entry.date = pack_dos_date(changed);
   entry.time = pack_dos_time(changed);
@@ -71,8 +69,7 @@ std::pair<std::string, std::string> split_search_path(std::string_view path) {
   std::size_t last = path.find_last_of("\\/");
   if (last != std::string_view::npos)
     return {std::string(path.substr(0, last + 1)), std::string(path.substr(last + 1))};
-  if (path.size() >= 2 && path[1] == ':')
-    return {std::string(path.substr(0, 2)), std::string(path.substr(2))};
+  if (path.size() >= 2 && path[1] == ':') return {std::string(path.substr(0, 2)), std::string(path.substr(2))};
   return {".", std::string(path)};
 }
 
@@ -110,8 +107,7 @@ bool find_file(file_find& block, const char* path, int mask) {
     std::string dos_name = upper_text(host_name);
     if (!name_matches(pattern, dos_name)) continue;
     dos_dir_entry entry;
-    if (describe(listing, host_name.c_str(), std::move(dos_name), want_directories,
-                 is_link(listing, *item), entry))
+    if (describe(listing, host_name.c_str(), std::move(dos_name), want_directories, is_link(listing, *item), entry))
       found.emplace_back(std::move(entry), std::move(host_name));
   }
   std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) {

@@ -78,8 +78,7 @@ const dos_drive* find_drive(const std::vector<dos_drive>& drives, char letter) {
 
 bool contains(const std::string& root, const std::string& path) {
   if (root == "/") return true;
-  return path.compare(0, root.size(), root) == 0 &&
-         (path.size() == root.size() || path[root.size()] == '/');
+  return path.compare(0, root.size(), root) == 0 && (path.size() == root.size() || path[root.size()] == '/');
 }
 
 std::string working_directory() {
@@ -92,14 +91,11 @@ std::string working_directory() {
 const dos_drive* drive_holding(const std::vector<dos_drive>& drives, const std::string& cwd) {
   const dos_drive* best = nullptr;
   for (const dos_drive& drive : drives)
-    if (contains(drive.root, cwd) && (best == nullptr || drive.root.size() > best->root.size()))
-      best = &drive;
+    if (contains(drive.root, cwd) && (best == nullptr || drive.root.size() > best->root.size())) best = &drive;
   return best;
 }
 
-std::string join(const std::string& dir, const std::string& name) {
-  return dir == "/" ? "/" + name : dir + "/" + name;
-}
+std::string join(const std::string& dir, const std::string& name) { return dir == "/" ? "/" + name : dir + "/" + name; }
 
 // Names of one directory, kept between lookups: a page tree is named in
 // upper case while its files are mostly lower case, and listing a large
@@ -108,7 +104,7 @@ struct cached_listing {
   struct timespec changed;  // the directory's change time when it was read
   ino_t inode;
   std::time_t read_at;
-  std::unordered_map<std::string, entry_kind> names;       // kind from the listing
+  std::unordered_map<std::string, entry_kind> names;      // kind from the listing
   std::unordered_map<std::string, std::string> by_upper;  // first in byte order
 };
 
@@ -188,8 +184,7 @@ std::optional<found_entry> name_on_disk(const std::string& dir, const std::strin
   bool current = kept != listings.end() && kept->second.inode == dir_info.st_ino &&
                  kept->second.changed.tv_sec == dir_info.st_mtim.tv_sec &&
                  kept->second.changed.tv_nsec == dir_info.st_mtim.tv_nsec;
-  if (current && kept->second.read_at - dir_info.st_mtim.tv_sec >= settled_seconds)
-    return look_up(kept->second, name);
+  if (current && kept->second.read_at - dir_info.st_mtim.tv_sec >= settled_seconds) return look_up(kept->second, name);
   if (std::optional<found_entry> exact = exists_in(dir, name)) return exact;
   if (current) {
     std::optional<found_entry> match = look_up(kept->second, name);

@@ -33,6 +33,5 @@ bool real_path_within(std::string_view dos_path, std::string_view dos_root) {
   if (!path || !root) return false;
   if (*root == "/") return true;
   // "/web2" is not below "/web": the root must end at a separator.
-  return path->compare(0, root->size(), *root) == 0 &&
-         (path->size() == root->size() || (*path)[root->size()] == '/');
+  return path->compare(0, root->size(), *root) == 0 && (path->size() == root->size() || (*path)[root->size()] == '/');
 }

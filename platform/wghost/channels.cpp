@@ -68,8 +68,7 @@ void release_channel(int channel) {
   if (channel >= 0 && static_cast<std::size_t>(channel) < outputs.size()) outputs[channel].busy = false;
 }
 
-void begin_channel_request(std::uint16_t channel, std::uint16_t protocol,
-                           std::array<std::uint8_t, 4> client_address) {
+void begin_channel_request(std::uint16_t channel, std::uint16_t protocol, std::array<std::uint8_t, 4> client_address) {
   close_body(channel);
   current_channel = channel;
   current_user = user_records.data() + channel * user_record_size;

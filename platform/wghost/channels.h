@@ -20,8 +20,7 @@ void release_channel(int channel);
 
 // Makes channel current for a new request: its records are cleared, then
 // the protocol word and the client address are set; its reply is emptied.
-void begin_channel_request(std::uint16_t channel, std::uint16_t protocol,
-                           std::array<std::uint8_t, 4> client_address);
+void begin_channel_request(std::uint16_t channel, std::uint16_t protocol, std::array<std::uint8_t, 4> client_address);
 
 // After the hook: the reply text (sent and pending output) and the body
 // stream the module left, both taken out of the channel (the caller owns

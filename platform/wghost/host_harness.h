@@ -41,8 +41,7 @@ struct host_reply {
   std::string label;
 };
 host_reply host_handle_request(const char* url, std::uint16_t protocol,
-                               std::array<std::uint8_t, 4> client_address = {127, 0, 0, 1},
-                               std::uint16_t channel = 0);
+                               std::array<std::uint8_t, 4> client_address = {127, 0, 0, 1}, std::uint16_t channel = 0);
 
 // Calls slot 7 (daily cleanup) of every enrolled module, in enrolment order.
 void host_daily_cleanup();

@@ -11,9 +11,7 @@ namespace {
 constexpr std::size_t max_name = 8;
 constexpr const char* where = "the .MSG file";
 
-bool is_name_char(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
-}
+bool is_name_char(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
 
 constexpr std::string_view blanks = " \t";
 constexpr std::string_view spaces = " \t\r\n";
@@ -41,8 +39,7 @@ std::string trimmed_comment(std::string_view s) {
 
 // A braced text from just after "{" to its unescaped "}"; pos ends after the
 // "}". Characters beyond limit are read and dropped.
-std::string braced_text(std::string_view bytes, std::size_t& pos, const std::string& name,
-                        std::size_t limit) {
+std::string braced_text(std::string_view bytes, std::size_t& pos, const std::string& name, std::size_t limit) {
   std::string out;
   auto keep = [&](char c) {
     if (out.size() < limit) out += c;
@@ -77,8 +74,9 @@ void read_other_languages(std::string_view bytes, std::size_t& pos, message_bloc
       }
     } else if (bytes[pos] == '{') {
       if (rules.languages > 0)
-        fatal_error(("The alternate language versions of " + block.name + " in " + where +
-                     "\nneed to be separated by commas").c_str());
+        fatal_error(
+            ("The alternate language versions of " + block.name + " in " + where + "\nneed to be separated by commas")
+                .c_str());
       ++pos;
       block.other_languages.push_back(braced_text(bytes, pos, block.name, std::string::npos));
     } else {
@@ -86,8 +84,8 @@ void read_other_languages(std::string_view bytes, std::size_t& pos, message_bloc
     }
   }
   if (rules.languages > 0 && block.other_languages.size() + 1 > std::size_t(rules.languages))
-    fatal_error(("There are more than " + std::to_string(rules.languages) +
-                 " languages defined for option\n" + block.name + " in " + where + ".")
+    fatal_error(("There are more than " + std::to_string(rules.languages) + " languages defined for option\n" +
+                 block.name + " in " + where + ".")
                     .c_str());
 }
 
@@ -109,8 +107,7 @@ message_contents parse_message_text(std::string_view bytes, const message_read_r
     message_block block;
     block.name = std::string(bytes.substr(name_start, name_end - name_start));
     if (block.name.size() > max_name)
-      fatal_error(("Option name \"" + block.name.substr(0, max_name) + "...\" is too long in " +
-                   where).c_str());
+      fatal_error(("Option name \"" + block.name.substr(0, max_name) + "...\" is too long in " + where).c_str());
     block.comment = trimmed_comment(bytes.substr(pos, name_start - pos));
     pos = brace + 1;
     block.text = braced_text(bytes, pos, block.name, rules.text_limit);

@@ -11,8 +11,7 @@ namespace {
 std::string compiled_name(const std::string& source) {
   std::size_t last_separator = source.find_last_of("\\/:");
   std::size_t dot = source.rfind('.');
-  bool has_extension =
-      dot != std::string::npos && (last_separator == std::string::npos || dot > last_separator);
+  bool has_extension = dot != std::string::npos && (last_separator == std::string::npos || dot > last_separator);
   return (has_extension ? source.substr(0, dot) : source) + ".MCV";
 }
 

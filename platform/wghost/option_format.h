@@ -20,8 +20,8 @@
 struct compiled_option {
   std::string name;
   char type = 0;
-  std::string text;             // first-language text
-  std::size_t value_offset = 0; // where the value part begins in text
+  std::string text;              // first-language text
+  std::size_t value_offset = 0;  // where the value part begins in text
 };
 
 std::string encode_option_file(const std::vector<compiled_option>& options);

@@ -53,9 +53,7 @@ const compiled_option& option_at(int n) {
   return current_file->options[n - 1];
 }
 
-std::string_view value_of(const compiled_option& o) {
-  return std::string_view(o.text).substr(o.value_offset);
-}
+std::string_view value_of(const compiled_option& o) { return std::string_view(o.text).substr(o.value_offset); }
 
 // What may stand around a numeric option's number.
 constexpr std::string_view option_blanks = " \t\r\n";
@@ -114,16 +112,14 @@ int option_number(int n, int low, int high) {
   const compiled_option& o = option_at(n);
   auto value = parse_number(value_of(o));
   if (!value) option_fault("ERROR IN NUMERIC OPT ", n, " IN " + current_file->path);
-  if (*value < low || *value > high)
-    option_fault("NUMERIC OPT ", n, " IN " + current_file->path + " OUT OF RANGE");
+  if (*value < low || *value > high) option_fault("NUMERIC OPT ", n, " IN " + current_file->path + " OUT OF RANGE");
   return static_cast<int>(*value);
 }
 
 bool option_yes_no(int n) {
   std::string_view value = value_of(option_at(n));
   const char first = value.empty() ? '\0' : upper_char(value[0]);
-  if (first != 'Y' && first != 'N')
-    option_fault("ERROR IN YES/NO OPTION ", n, " IN " + current_file->path);
+  if (first != 'Y' && first != 'N') option_fault("ERROR IN YES/NO OPTION ", n, " IN " + current_file->path);
   return first == 'Y';
 }
 

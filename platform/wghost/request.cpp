@@ -51,7 +51,8 @@ head_framing framing_of(std::string_view head) {
   while (at != std::string_view::npos) {
     const std::size_t start = at + 2;
     at = head.find("\r\n", start);
-    const std::string_view line = head.substr(start, at == std::string_view::npos ? std::string_view::npos : at - start);
+    const std::string_view line =
+        head.substr(start, at == std::string_view::npos ? std::string_view::npos : at - start);
     const auto colon = line.find(':');
     if (colon == std::string_view::npos) continue;
     const std::string_view name = field_part(line.substr(0, colon));
@@ -147,18 +148,30 @@ host_response module_response(const host_request& request) {
 
 const char* status_reason(int status) {
   switch (status) {
-    case 200: return "OK";
-    case 400: return "Bad Request";
-    case 403: return "Forbidden";
-    case 404: return "Not Found";
-    case 405: return "Method Not Allowed";
-    case 408: return "Request Timeout";
-    case 413: return "Content Too Large";
-    case 414: return "URI Too Long";
-    case 431: return "Request Header Fields Too Large";
-    case 501: return "Not Implemented";
-    case 503: return "Service Unavailable";
-    default: return "Error";
+    case 200:
+      return "OK";
+    case 400:
+      return "Bad Request";
+    case 403:
+      return "Forbidden";
+    case 404:
+      return "Not Found";
+    case 405:
+      return "Method Not Allowed";
+    case 408:
+      return "Request Timeout";
+    case 413:
+      return "Content Too Large";
+    case 414:
+      return "URI Too Long";
+    case 431:
+      return "Request Header Fields Too Large";
+    case 501:
+      return "Not Implemented";
+    case 503:
+      return "Service Unavailable";
+    default:
+      return "Error";
   }
 }
 
@@ -178,8 +191,8 @@ host_response error_response(int status, const host_request& request) {
   const std::string body = "<html><head><title>" + std::to_string(status) + " " + status_reason(status) +
                            "</title></head><body><h1>" + status_reason(status) + "</h1></body></html>\n";
   host_response response;
-  response.keep_alive = request.client_keep_alive && status < 500 && status != 400 && status != 408 &&
-                        status != 413 && status != 414 && status != 431;
+  response.keep_alive = request.client_keep_alive && status < 500 && status != 400 && status != 408 && status != 413 &&
+                        status != 414 && status != 431;
   response.head = host_head(status, "text/html", body.size(), request, response.keep_alive);
   if (!request.head_only) response.head += body;
   return response;

@@ -3,15 +3,15 @@
 // opened, channels made; at the end, modules told and files closed.
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <algorithm>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 #include <system_error>
+#include <vector>
 
 #include "host/dos_path.h"
 #include "host/message_file.h"

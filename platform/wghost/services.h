@@ -6,9 +6,9 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
-#include <optional>
 #include <vector>
 
 #include "platform/wghost/owned_stream.h"
@@ -22,16 +22,16 @@ struct web_settings {
   std::string home_path = "/index.htm";
   int channels = 32;
   int max_connections = 4096;
-  int header_timeout = 10;  // seconds to receive a whole request
-  int first_byte_timeout = 10;  // seconds from a new connection to its first byte
-  int head_timeout = 10;        // seconds from a request's first byte to the end of its head
-  int max_per_address = 64;     // connections of one client address (0: any number)
+  int header_timeout = 10;             // seconds to receive a whole request
+  int first_byte_timeout = 10;         // seconds from a new connection to its first byte
+  int head_timeout = 10;               // seconds from a request's first byte to the end of its head
+  int max_per_address = 64;            // connections of one client address (0: any number)
   std::string html_charset = "utf-8";  // sent with static HTML pages; empty: none
   // Reverse proxies whose X-Forwarded-For names the client, and whose own
   // address is not capped (IPv4, first octet in the high byte).
   std::vector<std::uint32_t> trusted_proxies = {0x7F000001};
-  int idle_timeout = 15;    // seconds a kept-alive connection may wait
-  int send_timeout = 60;    // seconds a client may take to accept each block
+  int idle_timeout = 15;  // seconds a kept-alive connection may wait
+  int send_timeout = 60;  // seconds a client may take to accept each block
   int max_url = 2048;
   int max_header = 8192;
   int max_body = 65536;
@@ -70,8 +70,8 @@ struct host_request {
   std::uint16_t protocol = 101;
   std::array<std::uint8_t, 4> client_address{};
   std::uint16_t channel = 0;
-  bool head_only = false;         // HEAD: no body goes out
-  bool client_keep_alive = false; // the client asked to keep the connection
+  bool head_only = false;          // HEAD: no body goes out
+  bool client_keep_alive = false;  // the client asked to keep the connection
 };
 
 // The per-request routine: channel records, the hook, then the document

@@ -74,16 +74,17 @@ std::string content_type(const fs::path& file) {
   static const struct {
     const char* extension;
     const char* type;
-  } types[] = {{".htm", "text/html"},       {".html", "text/html"},       {".txt", "text/plain"},
-               {".css", "text/css"},        {".js", "text/javascript"},   {".gif", "image/gif"},
-               {".jpg", "image/jpeg"},      {".jpeg", "image/jpeg"},      {".png", "image/png"},
-               {".bmp", "image/bmp"},       {".ico", "image/x-icon"},     {".svg", "image/svg+xml"},
-               {".pdf", "application/pdf"}, {".zip", "application/zip"},  {".xml", "text/xml"}};
+  } types[] = {{".htm", "text/html"},       {".html", "text/html"},      {".txt", "text/plain"},
+               {".css", "text/css"},        {".js", "text/javascript"},  {".gif", "image/gif"},
+               {".jpg", "image/jpeg"},      {".jpeg", "image/jpeg"},     {".png", "image/png"},
+               {".bmp", "image/bmp"},       {".ico", "image/x-icon"},    {".svg", "image/svg+xml"},
+               {".pdf", "application/pdf"}, {".zip", "application/zip"}, {".xml", "text/xml"}};
   const std::string extension = file.extension().string();
   for (const auto& entry : types) {
     if (!same_text(extension.c_str(), entry.extension)) continue;
     const std::string& charset = host_settings().html_charset;
-    if (std::string_view(entry.type) == "text/html" && !charset.empty()) return std::string(entry.type) + "; charset=" + charset;
+    if (std::string_view(entry.type) == "text/html" && !charset.empty())
+      return std::string(entry.type) + "; charset=" + charset;
     return entry.type;
   }
   return "application/octet-stream";

@@ -27,8 +27,8 @@ std::size_t read_number(const char* text, std::size_t& at) {
 
 // Appends one conversion starting at format[at] == '%'; returns the number
 // of format bytes it used.
-std::size_t put_conversion(const char* format, std::size_t at, const char* const*& next_arg,
-                           const char* const* end_arg, std::string& out) {
+std::size_t put_conversion(const char* format, std::size_t at, const char* const*& next_arg, const char* const* end_arg,
+                           std::string& out) {
   std::size_t i = at + 1;
   if (format[i] == '%') {
     out += '%';

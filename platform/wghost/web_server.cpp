@@ -187,9 +187,9 @@ class connection : public std::enable_shared_from_this<connection> {
     parser_->header_limit(static_cast<std::uint32_t>(settings.max_header + settings.max_url));
     parser_->body_limit(static_cast<std::uint64_t>(settings.max_body));
     stream_.expires_after(std::chrono::seconds(settings.head_timeout));
-    http::async_read_header(stream_, buffer_, *parser_, [self = shared_from_this()](beast::error_code error, std::size_t) {
-      self->on_head(error);
-    });
+    http::async_read_header(
+        stream_, buffer_, *parser_,
+        [self = shared_from_this()](beast::error_code error, std::size_t) { self->on_head(error); });
   }
 
   static bool client_gone(beast::error_code error) {
@@ -224,9 +224,8 @@ class connection : public std::enable_shared_from_this<connection> {
     if (transfer_coding_refused(message)) return reply_error(400);
     if (parser_->is_done()) return answer();
     stream_.expires_after(std::chrono::seconds(host_settings().header_timeout));
-    http::async_read(stream_, buffer_, *parser_, [self = shared_from_this()](beast::error_code error, std::size_t) {
-      self->on_body(error);
-    });
+    http::async_read(stream_, buffer_, *parser_,
+                     [self = shared_from_this()](beast::error_code error, std::size_t) { self->on_body(error); });
   }
 
   void on_body(beast::error_code error) {
@@ -448,8 +447,7 @@ int run_web_server() {
     return 1;
   }
   const tcp::endpoint bound = acceptor.local_endpoint(error);
-  std::printf("Listening on http://%s:%u/\n", bound.address().to_string().c_str(),
-              static_cast<unsigned>(bound.port()));
+  std::printf("Listening on http://%s:%u/\n", bound.address().to_string().c_str(), static_cast<unsigned>(bound.port()));
   std::fflush(stdout);
 
   asio::signal_set stop_signals(events);

@@ -37,9 +37,8 @@ std::string http_date(std::uint16_t date, std::uint16_t time) {
   std::tm utc{};
   if (when == static_cast<std::time_t>(-1) || gmtime_r(&when, &utc) == nullptr) utc = broken;
   char text[40];
-  std::snprintf(text, sizeof text, "%s, %02d %s %04d %02d:%02d:%02d GMT", days[(utc.tm_wday % 7 + 7) % 7],
-                utc.tm_mday, months[(utc.tm_mon % 12 + 12) % 12], utc.tm_year + 1900, utc.tm_hour, utc.tm_min,
-                utc.tm_sec);
+  std::snprintf(text, sizeof text, "%s, %02d %s %04d %02d:%02d:%02d GMT", days[(utc.tm_wday % 7 + 7) % 7], utc.tm_mday,
+                months[(utc.tm_mon % 12 + 12) % 12], utc.tm_year + 1900, utc.tm_hour, utc.tm_min, utc.tm_sec);
   return text;
 }
 

@@ -74,8 +74,7 @@ int main(int argc, char** argv) {
   for (const std::string& name : configured_modules(argc, argv)) {
     const std::string library = module_library(name);
     if (library.empty()) {
-      std::printf("Module %s not found (%s.so beside wghost or in the host directory)\n", name.c_str(),
-                  name.c_str());
+      std::printf("Module %s not found (%s.so beside wghost or in the host directory)\n", name.c_str(), name.c_str());
       continue;
     }
     host_load_module(library.c_str(), name.c_str());

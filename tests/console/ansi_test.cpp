@@ -27,8 +27,8 @@ TEST_F(ConsoleTest, ColourNumbers) {
     const char* sequence;
     std::uint8_t attribute;
   } cases[] = {
-      {"\x1b[0m", 0x07},       {"\x1b[31m", 0x04},   {"\x1b[34m", 0x01},  {"\x1b[36m", 0x03},
-      {"\x1b[33;44m", 0x16},   {"\x1b[1;37;41m", 0x4F}, {"\x1b[m", 0x07},  {"\x1b[1;30;47m", 0x78},
+      {"\x1b[0m", 0x07},       {"\x1b[31m", 0x04},      {"\x1b[34m", 0x01}, {"\x1b[36m", 0x03},
+      {"\x1b[33;44m", 0x16},   {"\x1b[1;37;41m", 0x4F}, {"\x1b[m", 0x07},   {"\x1b[1;30;47m", 0x78},
       {"\x1b[45;0;32m", 0x02}, {"\x1b[5;35m", 0x85},
   };
   for (const test_case& c : cases) {
@@ -91,9 +91,8 @@ namespace {
 // cursor stays on the screen, every cell written in monochrome carries a
 // mapped attribute, and no escape byte reaches the plain output.
 TEST_F(ConsoleTest, RandomSequencesKeepTheScreenSound) {
-  const std::string pieces[] = {"\x1b", "[", ";", "0", "1", "5", "22", "37", "47", "99999",
-                                "?", "m", "H", "f", "J", "2J", "K", "A", "B", "C", "D", "\n",
-                                "\r", "\b", "\t", "x", "\xDB", "\x07"};
+  const std::string pieces[] = {"\x1b", "[",  ";", "0", "1", "5", "22", "37", "47", "99999", "?",  "m", "H",    "f",
+                                "J",    "2J", "K", "A", "B", "C", "D",  "\n", "\r", "\b",    "\t", "x", "\xDB", "\x07"};
   std::mt19937 random(3);
   start(false);
   set_output_region(3, 20);

@@ -12,8 +12,8 @@
 using child_files = std::vector<std::pair<std::string, std::string>>;
 
 struct child_result {
-  std::string output;   // stdout (and, on a terminal, stderr)
-  int exit_status = -1; // exit code, or 128 + signal
+  std::string output;        // stdout (and, on a terminal, stderr)
+  int exit_status = -1;      // exit code, or 128 + signal
   termios terminal_after{};  // the terminal's modes once the child is gone
 };
 

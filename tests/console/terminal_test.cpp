@@ -24,9 +24,8 @@ TEST(Cp437, BoxAndBlockCharacters) {
   struct test_case {
     unsigned char byte;
     const char* glyph;
-  } cases[] = {{0xDA, "┌"}, {0xC4, "─"}, {0xC2, "┬"}, {0xBF, "┐"}, {0xC5, "┼"}, {0xD9, "┘"},
-               {0xDB, "█"}, {0xDF, "▀"}, {0xDC, "▄"}, {0xB0, "░"}, {0x82, "é"}, {0xE1, "ß"},
-               {'A', "A"},  {0x00, " "}, {0x7F, "⌂"}};
+  } cases[] = {{0xDA, "┌"}, {0xC4, "─"}, {0xC2, "┬"}, {0xBF, "┐"}, {0xC5, "┼"}, {0xD9, "┘"}, {0xDB, "█"}, {0xDF, "▀"},
+               {0xDC, "▄"}, {0xB0, "░"}, {0x82, "é"}, {0xE1, "ß"}, {'A', "A"},  {0x00, " "}, {0x7F, "⌂"}};
   for (const test_case& c : cases) EXPECT_STREQ(cp437_utf8(c.byte), c.glyph) << int(c.byte);
   for (int b = 0x80; b <= 0xFF; ++b) {
     std::string glyph = cp437_utf8(static_cast<unsigned char>(b));

@@ -31,9 +31,8 @@ TEST(DosDateTime, PacksWithClampAndHalvedSeconds) {
       {{2300, 7, 4, 10, 0, 0}, 0xFF9F, 0xBF7D},
   };
   for (const pack_case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.when.year << "-" << c.when.month << "-" << c.when.day
-                                    << " " << c.when.hour << ":" << c.when.minute << ":"
-                                    << c.when.second);
+    SCOPED_TRACE(testing::Message() << c.when.year << "-" << c.when.month << "-" << c.when.day << " " << c.when.hour
+                                    << ":" << c.when.minute << ":" << c.when.second);
     EXPECT_EQ(pack_dos_date(c.when), c.date);
     EXPECT_EQ(pack_dos_time(c.when), c.time);
   }

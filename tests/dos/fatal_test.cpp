@@ -23,8 +23,7 @@ TEST(FatalError, ShowsLogsAndExits90) {
         fatal_error("CANNOT FIND \"100% %s.MCV\"");
       },
       testing::ExitedWithCode(90), "cleanup ran\nCANNOT FIND \"100% %s.MCV\"\n");
-  EXPECT_EXIT(out_of_memory(), testing::ExitedWithCode(90),
-              "^There is not enough memory to continue\\.");
+  EXPECT_EXIT(out_of_memory(), testing::ExitedWithCode(90), "^There is not enough memory to continue\\.");
 
   EXPECT_FALSE(std::filesystem::exists(dir / "CATASTRO.TXT"));
   std::string log = read_whole(dir / "catastro.txt");

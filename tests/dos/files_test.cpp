@@ -28,7 +28,9 @@ TEST(DosFiles, TextModeReading) {
   const test_case cases[] = {
       {"one\r\ntwo\r\n", "one\ntwo\n"},
       {"bare\rreturn\n", "barereturn\n"},
-      {"before\x1A" "after\r\n", "before"},
+      {"before\x1A"
+       "after\r\n",
+       "before"},
       {"\x1A", ""},
       {std::string(20000, '\r') + "x", "x"},
       {"no end of line", "no end of line"},

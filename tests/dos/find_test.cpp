@@ -18,8 +18,7 @@ namespace {
 std::vector<std::string> names_found(const std::string& path, int mask) {
   std::vector<std::string> names;
   file_find block;
-  for (bool found = find_file(block, path.c_str(), mask); found; found = find_next(block))
-    names.push_back(block.name);
+  for (bool found = find_file(block, path.c_str(), mask); found; found = find_next(block)) names.push_back(block.name);
   return names;
 }
 
@@ -107,11 +106,9 @@ TEST_F(FindFile, BlockCarriesAttributeSizeDateTime) {
 }
 
 TEST_F(FindFile, SizesAndDatesOutsideDosRangeAreClamped) {
-  {
-    std::ofstream big(dir / "web/big.bin");
-  }
+  { std::ofstream big(dir / "web/big.bin"); }
   std::filesystem::resize_file(dir / "web/big.bin", 5ull << 30);  // sparse
-  struct timespec old[2] = {{0, 0}, {0, 0}};  // 1970
+  struct timespec old[2] = {{0, 0}, {0, 0}};                      // 1970
   utimensat(AT_FDCWD, (dir / "web/big.bin").c_str(), old, 0);
   file_find block;
   ASSERT_TRUE(find_file(block, "O:\\BIG.BIN", 0));

@@ -31,7 +31,8 @@ const fs::path& drive(char letter) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  for (const char* directory : {"c/WGSERV/QS_WWW", "c/www/Sub", "o/Web", "o/web2"}) fs::create_directories(scratch_dir() / directory);
+  for (const char* directory : {"c/WGSERV/QS_WWW", "c/www/Sub", "o/Web", "o/web2"})
+    fs::create_directories(scratch_dir() / directory);
   for (const char* file : {"c/WGSERV/QS_WWW.MCV", "c/www/Index.HTM", "c/www/Sub/a.htm", "o/Web/x.gif"})
     std::ofstream(scratch_dir() / file) << "x";
   setenv("DOS_DRIVES", ("C=" + drive('C').string() + ";o=" + drive('O').string() + ";Q=relative").c_str(), 1);

@@ -32,7 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   static const std::string msg = (scratch_dir() / "FUZZ.MSG").string();
   static const std::string mcv = (scratch_dir() / "FUZZ.MCV").string();
-  std::ofstream(msg, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  std::ofstream(msg, std::ios::binary | std::ios::trunc)
+      .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   if (!runs_without_fatal([] { compile_message_file(msg.c_str(), mcv.c_str()); })) return 0;
   // What the compiler wrote, the reader takes: every option's text reads.
   const bool readable = runs_without_fatal([] {

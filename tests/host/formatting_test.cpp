@@ -134,11 +134,16 @@ TEST(HostText, PagesAreNamedByPathIgnoringCaseAndOneSlash) {
     const char* page;
     int matches;
   } cases[] = {
-      {"/index.htm", "index.htm", 1},       {"/INDEX.HTM", "/index.htm", 1},
-      {"index.htm", "/Index.Htm", 1},       {"/index.htm?x=1", "index.htm", 1},
-      {"/WGScoutex.htm?KeyWord=a", "/start.htm", 0}, {"/index.html", "index.htm", 0},
-      {"//index.htm", "index.htm", 0},      {"/", "", 0},
-      {"", "", 0},                          {"/sub/index.htm", "index.htm", 0},
+      {"/index.htm", "index.htm", 1},
+      {"/INDEX.HTM", "/index.htm", 1},
+      {"index.htm", "/Index.Htm", 1},
+      {"/index.htm?x=1", "index.htm", 1},
+      {"/WGScoutex.htm?KeyWord=a", "/start.htm", 0},
+      {"/index.html", "index.htm", 0},
+      {"//index.htm", "index.htm", 0},
+      {"/", "", 0},
+      {"", "", 0},
+      {"/sub/index.htm", "index.htm", 0},
   };
   for (const auto& c : cases) EXPECT_EQ(url_matches(c.url, c.page), c.matches) << c.url << " " << c.page;
   EXPECT_EQ(url_matches(nullptr, "x"), 0);

@@ -123,10 +123,10 @@ TEST_F(Http, StaticFilesAreServedCaseBlindWithTheirType) {
 TEST_F(Http, NothingOutsideTheDocumentDirectoryIsServed) {
   running_host host(test_module_host(dir));
   ASSERT_NE(host.port(), 0);
-  for (const char* target : {"/../SECRET.TXT", "/sub/../../SECRET.TXT", "/%2e%2e%2fSECRET.TXT",
-                             "/%2E%2E/SECRET.TXT", "/sub%2f%2e%2e%2f%2e%2e%2fSECRET.TXT", "/..\\SECRET.TXT",
-                             "/sub\\..\\..\\SECRET.TXT", "/%5c..%5cSECRET.TXT", "/link.txt", "/up/SECRET.TXT",
-                             "/C:%5cSECRET.TXT", "/%00/index.htm", "/%zz"}) {
+  for (const char* target :
+       {"/../SECRET.TXT", "/sub/../../SECRET.TXT", "/%2e%2e%2fSECRET.TXT", "/%2E%2E/SECRET.TXT",
+        "/sub%2f%2e%2e%2f%2e%2e%2fSECRET.TXT", "/..\\SECRET.TXT", "/sub\\..\\..\\SECRET.TXT", "/%5c..%5cSECRET.TXT",
+        "/link.txt", "/up/SECRET.TXT", "/C:%5cSECRET.TXT", "/%00/index.htm", "/%zz"}) {
     const std::string reply = get(host.port(), target);
     EXPECT_EQ(reply.rfind("HTTP/1.1 ", 0), 0u) << target;
     EXPECT_EQ(reply.find("HTTP/1.1 200"), std::string::npos) << target;
@@ -238,7 +238,8 @@ TEST_F(Http, OversizedAndSlowClientsDoNotStopOthers) {
   EXPECT_EQ(round_trip(host.port(), big_head).rfind("HTTP/1.0 431 ", 0), 0u);
   const std::string long_url = "GET /" + std::string(3000, 'b') + " HTTP/1.1\r\nHost: t\r\n\r\n";
   EXPECT_EQ(round_trip(host.port(), long_url).rfind("HTTP/1.1 414 ", 0), 0u);
-  const std::string big_body = "POST /x HTTP/1.1\r\nHost: t\r\nContent-Length: 100000\r\n\r\n" + std::string(100000, 'c');
+  const std::string big_body =
+      "POST /x HTTP/1.1\r\nHost: t\r\nContent-Length: 100000\r\n\r\n" + std::string(100000, 'c');
   EXPECT_EQ(round_trip(host.port(), big_body).rfind("HTTP/1.0 413 ", 0), 0u);
   EXPECT_EQ(round_trip(host.port(), "NONSENSE\r\n\r\n").rfind("HTTP/1.0 400 ", 0), 0u);
 
@@ -272,8 +273,8 @@ TEST_F(Http, HeadAndPostRepliesKeepTheConnectionInStep) {
   for (const auto& c : cases) {
     // A second request on the same connection shows whether the first
     // reply (and the request's own body) took exactly its bytes.
-    const std::string all =
-        round_trip(host.port(), std::string(c.request) + "GET /index.htm HTTP/1.1\r\nHost: t\r\nConnection: close\r\n\r\n");
+    const std::string all = round_trip(
+        host.port(), std::string(c.request) + "GET /index.htm HTTP/1.1\r\nHost: t\r\nConnection: close\r\n\r\n");
     const auto head_end = all.find("\r\n\r\n");
     ASSERT_NE(head_end, std::string::npos) << c.request;
     const std::string head = all.substr(0, head_end + 2);
@@ -288,8 +289,8 @@ TEST_F(Http, HeadAndPostRepliesKeepTheConnectionInStep) {
     EXPECT_EQ(reply_body(next), "<html>home</html>") << c.request;
   }
   // Other methods are refused, and the connection with them.
-  const std::string refused =
-      round_trip(host.port(), "DELETE /index.htm HTTP/1.1\r\nHost: t\r\n\r\nGET /index.htm HTTP/1.1\r\nHost: t\r\n\r\n");
+  const std::string refused = round_trip(
+      host.port(), "DELETE /index.htm HTTP/1.1\r\nHost: t\r\n\r\nGET /index.htm HTTP/1.1\r\nHost: t\r\n\r\n");
   EXPECT_EQ(refused.rfind("HTTP/1.1 501 Not Implemented\r\n", 0), 0u) << refused;
   EXPECT_EQ(refused.find("home"), std::string::npos);
 }

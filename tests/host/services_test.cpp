@@ -4,15 +4,15 @@
 
 #include <array>
 #include <chrono>
-#include <filesystem>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "host/generic_database.h"
 #include "host/message_file.h"
-#include "host/options.h"
 #include "host/module.h"
+#include "host/options.h"
 #include "host/web.h"
 #include "index/byte_fields.h"
 #include "index/keyed_file.h"
@@ -32,9 +32,18 @@ TEST_F(Services, ModuleTitleComesFromTheDefinitionFileOrItsName) {
 }
 
 std::vector<std::string> calls;
-int first_cleanup() { calls.push_back("first 7"); return 0; }
-int first_shutdown() { calls.push_back("first 9"); return 0; }
-int second_shutdown() { calls.push_back("second 9"); return 0; }
+int first_cleanup() {
+  calls.push_back("first 7");
+  return 0;
+}
+int first_shutdown() {
+  calls.push_back("first 9");
+  return 0;
+}
+int second_shutdown() {
+  calls.push_back("second 9");
+  return 0;
+}
 
 TEST_F(Services, SlotsAreCalledInEnrolmentOrder) {
   calls.clear();

@@ -109,8 +109,8 @@ int handle(const char* url) {
   if (std::strcmp(url, "/hook/protocol") == 0) {
     const std::uint8_t* ip = tcpip_client_address(current_channel);
     const std::string text = std::to_string(record_word(channel_scratch, scratch_protocol_offset)) + " " +
-                             std::to_string(ip[0]) + "." + std::to_string(ip[1]) + "." + std::to_string(ip[2]) +
-                             "." + std::to_string(ip[3]);
+                             std::to_string(ip[0]) + "." + std::to_string(ip[1]) + "." + std::to_string(ip[2]) + "." +
+                             std::to_string(ip[3]);
     append_output("%s", {text.c_str()});
     return 1;
   }

@@ -16,9 +16,8 @@ TEST(Filters, IndexedExtensions) {
     const char* path;
     bool indexed;
   } cases[] = {
-      {"C:\\WEB\\A.HTM", true},     {"C:\\WEB\\A.html", true}, {"C:\\WEB\\A.SHTML", true},
-      {"C:\\WEB\\A.C", false},      {"C:\\WEB\\A.TXT", false}, {"C:\\WEB\\AHTM", false},
-      {"C:\\WEB\\A.XHTM", false},   {"C:\\WEB\\HTM", false},
+      {"C:\\WEB\\A.HTM", true},  {"C:\\WEB\\A.html", true}, {"C:\\WEB\\A.SHTML", true}, {"C:\\WEB\\A.C", false},
+      {"C:\\WEB\\A.TXT", false}, {"C:\\WEB\\AHTM", false},  {"C:\\WEB\\A.XHTM", false}, {"C:\\WEB\\HTM", false},
   };
   for (const test_case& c : cases) EXPECT_EQ(has_indexed_extension(c.path, extensions), c.indexed) << c.path;
   EXPECT_FALSE(has_indexed_extension("C:\\WEB\\A.HTM", extension_entries("")));
@@ -31,9 +30,8 @@ TEST(Filters, ExcludedFileNames) {
     const char* path;
     bool with_leading_space, without;
   } cases[] = {
-      {"C:\\WEB\\INDEX.HTM", false, true},  {"C:\\WEB\\default.htm", false, false},
-      {"C:\\WEB\\INDEX.H", false, true},    {"C:\\WEB\\OTHER.HTM", true, true},
-      {"C:/WEB/INDEX.HTM", false, true},    {"C:INDEX.HTM", false, true},
+      {"C:\\WEB\\INDEX.HTM", false, true}, {"C:\\WEB\\default.htm", false, false}, {"C:\\WEB\\INDEX.H", false, true},
+      {"C:\\WEB\\OTHER.HTM", true, true},  {"C:/WEB/INDEX.HTM", false, true},      {"C:INDEX.HTM", false, true},
       {"C:\\WEB\\INDEX.HTML", true, true},
   };
   for (const test_case& c : cases) {
@@ -49,15 +47,14 @@ TEST(Filters, ExcludedWordsMatchEveryWordAnEntryBeginsWith) {
     bool allowed;
   } cases[] = {
       {"the", false}, {"The", false}, {"th", false}, {"t", false}, {"them", true},
-      {"an", false},  {"or", false},  {"o", false},   {"HE", true}, {"x", true},
+      {"an", false},  {"or", false},  {"o", false},  {"HE", true}, {"x", true},
   };
   for (const test_case& c : cases) EXPECT_EQ(word_allowed(c.word, words), c.allowed) << c.word;
   EXPECT_TRUE(word_allowed("the", space_led_text("THE AND")));
   EXPECT_TRUE(word_allowed("the", space_led_text("")));
   // A text made of words and spaces only: every prefix after a space counts.
   space_led_text many(" ZEBRA ALPHA MIDDLE ALPINE");
-  for (const char* word : {"ALP", "alpi", "ZEB", "MIDDLE", "alpha"})
-    EXPECT_FALSE(word_allowed(word, many)) << word;
+  for (const char* word : {"ALP", "alpi", "ZEB", "MIDDLE", "alpha"}) EXPECT_FALSE(word_allowed(word, many)) << word;
   for (const char* word : {"ALPS", "MIDDLES", "BETA"}) EXPECT_TRUE(word_allowed(word, many)) << word;
 }
 
@@ -98,12 +95,11 @@ TEST(TimeLimit, CountsElapsedMinutesAcrossMidnight) {
   struct test_case {
     int start, limit, now, left;
   } cases[] = {
-      {600, 60, 600, 60},   {600, 60, 659, 1},    {600, 60, 660, 0},    {600, 60, 700, -40},
-      {1430, 60, 1430, 60}, {1430, 60, 1439, 51}, {1430, 60, 0, 50},    {1430, 60, 49, 1},
-      {1430, 60, 50, 0},    {1430, 60, 51, -1},   {0, 0, 0, 0},         {0, 0, 720, -720},
+      {600, 60, 600, 60},   {600, 60, 659, 1},    {600, 60, 660, 0}, {600, 60, 700, -40},
+      {1430, 60, 1430, 60}, {1430, 60, 1439, 51}, {1430, 60, 0, 50}, {1430, 60, 49, 1},
+      {1430, 60, 50, 0},    {1430, 60, 51, -1},   {0, 0, 0, 0},      {0, 0, 720, -720},
   };
-  for (const test_case& c : cases)
-    EXPECT_EQ(minutes_left(c.start, c.limit, c.now), c.left) << c.start << " " << c.now;
+  for (const test_case& c : cases) EXPECT_EQ(minutes_left(c.start, c.limit, c.now), c.left) << c.start << " " << c.now;
 }
 
 }  // namespace

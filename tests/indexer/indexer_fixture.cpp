@@ -22,8 +22,7 @@ namespace fs = std::filesystem;
 namespace {
 
 const std::map<int, std::string> default_options = {
-    {3, "NO"},   {4, "C:\\DATA\\"}, {5, "2"},  {6, "60"},
-    {7, "htm html"}, {8, ""},       {9, ""},   {10, ""},
+    {3, "NO"}, {4, "C:\\DATA\\"}, {5, "2"}, {6, "60"}, {7, "htm html"}, {8, ""}, {9, ""}, {10, ""},
 };
 
 template <std::size_t N>
@@ -49,8 +48,7 @@ std::string text_of(const std::uint8_t* record, int offset, int width) {
 }  // namespace
 
 void IndexerFixture::SetUp() {
-  stamp_base = std::chrono::floor<std::chrono::minutes>(fs::file_time_type::clock::now() -
-                                                        std::chrono::hours(24 * 30));
+  stamp_base = std::chrono::floor<std::chrono::minutes>(fs::file_time_type::clock::now() - std::chrono::hours(24 * 30));
   fs::create_directories(root / "run");
   fs::create_directories(root / "data");
   fs::create_directories(root / "web");
@@ -72,11 +70,9 @@ void IndexerFixture::write_options(const std::map<int, std::string>& changed) {
   std::map<int, std::string> options = default_options;
   for (const auto& [number, value] : changed) options[number] = value;
   std::string msg = "LEVEL1 {x} S first\nLEVEL2 {x} S second\n";
-  const char* names[] = {"", "", "", "ACCEL", "DATADIR", "MINLEN", "TIMELIM",
-                         "EXTS", "XWORDS", "XFILES", "XDIRS"};
+  const char* names[] = {"", "", "", "ACCEL", "DATADIR", "MINLEN", "TIMELIM", "EXTS", "XWORDS", "XFILES", "XDIRS"};
   const char* types[] = {"", "", "", "B", "S", "N 2 30", "N 5 360", "T", "T", "T", "T"};
-  for (int n = 3; n <= 10; ++n)
-    msg += std::string(names[n]) + " {" + options[n] + "} " + types[n] + " option\n";
+  for (int n = 3; n <= 10; ++n) msg += std::string(names[n]) + " {" + options[n] + "} " + types[n] + " option\n";
   if (options.count(122) != 0) {
     for (int n = 11; n < 122; ++n) msg += "FILL" + std::to_string(n) + " {x} S filler\n";
     msg += "RANKED {" + options[122] + "} B ranked search\n";
@@ -155,8 +151,7 @@ std::vector<stored_page> IndexerFixture::pages(const std::string& directory) {
     page.dos_directory = text_of(record.data(), pagedat::dos_directory, pagedat::text_width);
     page.file_name = text_of(record.data(), pagedat::file_name, pagedat::text_width);
     page.title = text_of(record.data(), pagedat::title, pagedat::text_width);
-    page.excerpt.assign(reinterpret_cast<const char*>(record.data()) + pagedat::excerpt,
-                        pagedat::excerpt_width);
+    page.excerpt.assign(reinterpret_cast<const char*>(record.data()) + pagedat::excerpt, pagedat::excerpt_width);
     page.date = get_u16(record.data(), pagedat::file_date);
     page.time = get_u16(record.data(), pagedat::file_time);
     page.size = get_u32(record.data(), pagedat::file_size);

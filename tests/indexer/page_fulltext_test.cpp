@@ -16,8 +16,15 @@ TEST(PageFullText, BodyOfAPage) {
     std::string body;
   } cases[] = {
       // charsets: the same "café" from every source
-      {"utf-8 bom", "\xEF\xBB\xBF" "caf\xC3\xA9", "caf\xC3\xA9"},
-      {"utf-16le bom", std::string("\xFF\xFE" "c\0a\0f\0\xE9\0", 10), "caf\xC3\xA9"},
+      {"utf-8 bom",
+       "\xEF\xBB\xBF"
+       "caf\xC3\xA9",
+       "caf\xC3\xA9"},
+      {"utf-16le bom",
+       std::string("\xFF\xFE"
+                   "c\0a\0f\0\xE9\0",
+                   10),
+       "caf\xC3\xA9"},
       {"utf-16be bom", std::string("\xFE\xFF\0c\0a\0f\0\xE9", 10), "caf\xC3\xA9"},
       {"utf-16 pair and lone surrogate", std::string("\xFF\xFE\x3D\xD8\x00\xDE\x00\xD8x\0", 10),
        "\xF0\x9F\x98\x80\xEF\xBF\xBDx"},
@@ -26,18 +33,36 @@ TEST(PageFullText, BodyOfAPage) {
       {"meta charset quoted, upper case", "<META CHARSET=\"ISO-8859-1\">caf\xE9", "caf\xC3\xA9"},
       {"8859-1 read as 1252", "<meta charset='iso-8859-1'>\x93q\x94 \x80", "\xE2\x80\x9Cq\xE2\x80\x9D \xE2\x82\xAC"},
       {"http-equiv, content after",
-       "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=windows-1252\">\xE9t\xE9",
-       "\xC3\xA9t\xC3\xA9"},
-      {"http-equiv, content before",
-       "<meta content='text/html;charset=cp1252' http-equiv='content-type'>\xE9", "\xC3\xA9"},
+       "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=windows-1252\">\xE9t\xE9", "\xC3\xA9t\xC3\xA9"},
+      {"http-equiv, content before", "<meta content='text/html;charset=cp1252' http-equiv='content-type'>\xE9",
+       "\xC3\xA9"},
       {"iso-8859-15", "<meta charset=iso-8859-15>\xA4\xBD", "\xE2\x82\xAC\xC5\x93"},
-      {"meta utf-8 over valid bytes", "<meta charset=utf-8>\xC3\xBC" "ber", "\xC3\xBC" "ber"},
-      {"meta utf-8, a bad byte", "<meta charset=utf-8>a\xFF" "b", "a\xEF\xBF\xBD" "b"},
+      {"meta utf-8 over valid bytes",
+       "<meta charset=utf-8>\xC3\xBC"
+       "ber",
+       "\xC3\xBC"
+       "ber"},
+      {"meta utf-8, a bad byte",
+       "<meta charset=utf-8>a\xFF"
+       "b",
+       "a\xEF\xBF\xBD"
+       "b"},
       {"unknown charset, valid utf-8", "<meta charset=klingon>\xC3\xBC", "\xC3\xBC"},
-      {"none, valid utf-8", "gr\xC3\xBC\xC3\x9F" "e", "gr\xC3\xBC\xC3\x9F" "e"},
-      {"none, invalid utf-8 is 1252", "gr\xFC\xDF" "e \xC3\xBC", "gr\xC3\xBC\xC3\x9F" "e \xC3\x83\xC2\xBC"},
+      {"none, valid utf-8",
+       "gr\xC3\xBC\xC3\x9F"
+       "e",
+       "gr\xC3\xBC\xC3\x9F"
+       "e"},
+      {"none, invalid utf-8 is 1252",
+       "gr\xFC\xDF"
+       "e \xC3\xBC",
+       "gr\xC3\xBC\xC3\x9F"
+       "e \xC3\x83\xC2\xBC"},
       {"overlong utf-8 is 1252", "\xC0\xAF", "\xC3\x80\xC2\xAF"},
-      {"1252 unassigned byte is a blank", "a\x81" "b", "a b"},
+      {"1252 unassigned byte is a blank",
+       "a\x81"
+       "b",
+       "a b"},
       // entities
       {"named", "&lt;a&gt; &amp; &quot;&eacute;&Eacute;&mdash;&hellip;&euro;&trade;",
        "<a> & \"\xC3\xA9\xC3\x89\xE2\x80\x94\xE2\x80\xA6\xE2\x82\xAC\xE2\x84\xA2"},
@@ -48,9 +73,15 @@ TEST(PageFullText, BodyOfAPage) {
       {"numeric in 0x80..0x9F is 1252", "&#150;", "\xE2\x80\x93"},
       {"numeric control is a blank", "a&#1;b&#10;c", "a b c"},
       {"unknown and malformed stay", "&bogus; &#; &#x; & &;", "&bogus; &#; &#x; & &;"},
-      {"old names without ';'", "&amp &copy2 &notit", "& \xC2\xA9" "2 \xC2\xAC" "it"},
+      {"old names without ';'", "&amp &copy2 &notit",
+       "& \xC2\xA9"
+       "2 \xC2\xAC"
+       "it"},
       {"new names need ';'", "&mdash x", "&mdash x"},
-      {"nbsp and thin spaces split words", "a&nbsp;b&thinsp;c\xC2\xA0" "d", "a b c d"},
+      {"nbsp and thin spaces split words",
+       "a&nbsp;b&thinsp;c\xC2\xA0"
+       "d",
+       "a b c d"},
       // markup left out
       {"comment", "a<!-- <p>x</p> -->b", "ab"},
       {"empty comments", "a<!-->b<!--->c", "abc"},
@@ -108,7 +139,9 @@ TEST(PageFullText, UrlWords) {
       {"/a.b/README", "a b README"},
       {"/x/.profile", "x profile"},
       {"/v9.6/pg_dump.tar.gz", "v9 6 pg dump tar"},
-      {"/caf\xC3\xA9/\xFF" "x.htm", "caf\xC3\xA9 x"},
+      {"/caf\xC3\xA9/\xFF"
+       "x.htm",
+       "caf\xC3\xA9 x"},
       {"", ""},
   };
   for (const test_case& c : cases) EXPECT_EQ(url_words(c.path), c.words) << c.path;
@@ -130,8 +163,7 @@ bool clean_text(const std::string& s) {
       c = (c << 6) | (t & 0x3F);
     }
     const char32_t lowest[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (c < lowest[length] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF) || (c >= 0x80 && c <= 0x9F))
-      return false;
+    if (c < lowest[length] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF) || (c >= 0x80 && c <= 0x9F)) return false;
     i += length;
   }
   return true;
@@ -141,9 +173,34 @@ TEST(PageFullText, AnyBytesGiveCleanText) {
   std::mt19937 random(20261224);
   // Bytes the parser acts on are drawn often, so that markup and entities are
   // cut at every place.
-  const std::string pieces[] = {"<", ">", "&", "#", ";", "\"", "'", "=", "/", "!", "-", "<title>", "</title>",
-                                "<script>", "</script", "<h1>", "</h1>", "<!--", "-->", "&#x", "&amp",
-                                "<meta charset=", "utf-8", "latin1", "\xEF\xBB\xBF", "\xFF\xFE", "\xC3", "\xE2\x82"};
+  const std::string pieces[] = {"<",
+                                ">",
+                                "&",
+                                "#",
+                                ";",
+                                "\"",
+                                "'",
+                                "=",
+                                "/",
+                                "!",
+                                "-",
+                                "<title>",
+                                "</title>",
+                                "<script>",
+                                "</script",
+                                "<h1>",
+                                "</h1>",
+                                "<!--",
+                                "-->",
+                                "&#x",
+                                "&amp",
+                                "<meta charset=",
+                                "utf-8",
+                                "latin1",
+                                "\xEF\xBB\xBF",
+                                "\xFF\xFE",
+                                "\xC3",
+                                "\xE2\x82"};
   for (int round = 0; round < 3000; ++round) {
     std::string bytes;
     const int length = static_cast<int>(random() % 200);

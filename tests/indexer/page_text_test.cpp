@@ -23,8 +23,7 @@ parsed_text parse(const std::string& text, std::size_t minimum_length = 2) {
   chunk_title(buffer.data(), parsed.title);
   blank_title_tags(buffer.data(), buffer.size());
   page_excerpt excerpt;
-  scan_chunk(buffer.data(), minimum_length, excerpt,
-             [&](std::string_view word) { parsed.words.emplace_back(word); });
+  scan_chunk(buffer.data(), minimum_length, excerpt, [&](std::string_view word) { parsed.words.emplace_back(word); });
   parsed.excerpt.assign(excerpt.text, excerpt.length);
   return parsed;
 }
@@ -68,7 +67,7 @@ TEST(PageText, TitleRules) {
     std::string title;
   } cases[] = {
       {"<html><title>Club News</title>", "Club News"},
-      {"<TITLE>Hi</TITLE>", ""},            // two characters: no title
+      {"<TITLE>Hi</TITLE>", ""},  // two characters: no title
       {"<Title>Hey</tItle>", "Hey"},
       {"<title>A <b>bold</b> one</title>", "A <b>bold</b> one"},
       {"<title>no end", ""},
@@ -101,11 +100,10 @@ namespace {
 // The plain way: each row replaced with replace_first until it fails.
 void normalise_by_loop(char* text, std::size_t size) {
   const char* rows[][2] = {
-      {"\n", " "},       {"\r", " "},       {"&lt;", " "},     {"&gt;", " "},     {"&amp;", " "},
-      {"&nbsp;", " "},   {"&quot;", " "},   {"&trade;", " "},  {"&eacute;", "e"}, {"&egrave;", "e"},
-      {"&eguml;", "e"},  {"&oacute;", "o"}, {"&ograve;", "o"}, {"&oguml;", "o"},  {"&aacute;", "a"},
-      {"&agrave;", "a"}, {"&aguml;", "a"},  {"&iacute;", "i"}, {"&igrave;", "i"}, {"&iguml;", "i"},
-      {"&uacute;", "u"}, {"&ugrave;", "u"}, {"&uguml;", "u"},
+      {"\n", " "},       {"\r", " "},      {"&lt;", " "},     {"&gt;", " "},     {"&amp;", " "},   {"&nbsp;", " "},
+      {"&quot;", " "},   {"&trade;", " "}, {"&eacute;", "e"}, {"&egrave;", "e"}, {"&eguml;", "e"}, {"&oacute;", "o"},
+      {"&ograve;", "o"}, {"&oguml;", "o"}, {"&aacute;", "a"}, {"&agrave;", "a"}, {"&aguml;", "a"}, {"&iacute;", "i"},
+      {"&igrave;", "i"}, {"&iguml;", "i"}, {"&uacute;", "u"}, {"&ugrave;", "u"}, {"&uguml;", "u"},
   };
   for (auto& row : rows)
     while (replace_first(text, size, row[0], row[1])) {
@@ -119,8 +117,8 @@ void blank_titles_by_loop(char* text, std::size_t size) {
 }
 
 TEST(PageText, NormalisationEqualsTheReplaceLoop) {
-  const char* pieces[] = {"&", "lt;", "AMP;", "amp;", "nbsp;", "<", "TITLE>", "title>", "/", "e",
-                          "acute;", "ACUTE;", "a", "g", " ", "\n", "\r", "x", "&E", "&eacute;"};
+  const char* pieces[] = {"&",      "lt;",    "AMP;", "amp;", "nbsp;", "<",  "TITLE>", "title>", "/",  "e",
+                          "acute;", "ACUTE;", "a",    "g",    " ",     "\n", "\r",     "x",      "&E", "&eacute;"};
   std::uint32_t seed = 12345;
   auto next = [&seed] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7fff; };
   for (int round = 0; round < 2000; ++round) {

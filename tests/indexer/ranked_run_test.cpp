@@ -77,7 +77,7 @@ TEST_F(RankedRun, OrphanAndMissingEntriesAreMendedByTheNextRun) {
   std::uint32_t a = number_of("C:\\WEB\\A.HTM");
   keyed_file* file = open_fulltext_file(fulltext_path().c_str());
   fulltext_add_page(file, {a + 7, 1, "Ghost", "", "", "common ghost"});  // its page record was lost
-  fulltext_remove_page(file, a);  // lost before its page record was
+  fulltext_remove_page(file, a);                                         // lost before its page record was
   close_keyed_file(file);
   run();
   EXPECT_TRUE(fulltext_pages("ghost").empty());

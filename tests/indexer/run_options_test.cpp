@@ -109,8 +109,7 @@ TEST_F(IndexerOptions, HostDirectoryOptionFileWinsOverTheLocalOne) {
 }
 
 // A page of two chunks: the first exactly one full chunk (16,383 bytes).
-std::string two_chunks(const std::string& first_start, const std::string& first_end,
-                       const std::string& second) {
+std::string two_chunks(const std::string& first_start, const std::string& first_end, const std::string& second) {
   std::string first = first_start + std::string(16383 - first_start.size() - first_end.size(), ' ') + first_end;
   return first + second;
 }
@@ -124,11 +123,17 @@ TEST_F(IndexerOptions, PagesSplitOverChunks) {
   } cases[] = {
       // A first chunk that is all tag: the excerpt goes on in the second,
       // which also holds the title.
-      {"later", "<" + std::string(16381, 'x') + ">" + "<title>Later Title</title>rest of text ",
-       {"Later", "Title", "rest", "of", "text"}, "Later Title", "> Later Title rest of text "},
+      {"later",
+       "<" + std::string(16381, 'x') + ">" + "<title>Later Title</title>rest of text ",
+       {"Later", "Title", "rest", "of", "text"},
+       "Later Title",
+       "> Later Title rest of text "},
       // A tag open where the first chunk ends: the second starts outside it.
-      {"open", two_chunks("alpha ", "<b cl", "ass>bravo charlie "),
-       {"alpha", "ass", "bravo", "charlie"}, "", "alpha  "},
+      {"open",
+       two_chunks("alpha ", "<b cl", "ass>bravo charlie "),
+       {"alpha", "ass", "bravo", "charlie"},
+       "",
+       "alpha  "},
   };
   for (const test_case& c : cases) write("web/" + c.name + ".htm", c.text);
   run();
@@ -171,9 +176,10 @@ TEST_F(IndexerOptions, UnreadablePageIsLeftOutAndTheRunGoesOn) {
   write("web/b.htm", "bravo ");
   // Everyone may use the tree, except for reading a.htm.
   for (const auto& entry : fs::recursive_directory_iterator(root))
-    fs::permissions(entry.path(), entry.is_directory() ? fs::perms::all : fs::perms::owner_read | fs::perms::owner_write |
-                                                            fs::perms::group_read | fs::perms::group_write |
-                                                            fs::perms::others_read | fs::perms::others_write);
+    fs::permissions(entry.path(), entry.is_directory()
+                                      ? fs::perms::all
+                                      : fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                            fs::perms::group_write | fs::perms::others_read | fs::perms::others_write);
   fs::permissions(root, fs::perms::all);
   fs::permissions(root / "web" / "a.htm", fs::perms::none);
   as_nobody = true;

@@ -81,8 +81,7 @@ TEST_F(RunSteps, UsageScreenColoursFollowItsAnsiSequences) {
       {10, 16, "INDEXER.EXE C:\\WGSERV\\WEBPAGES www.mybbs.example O:", 0x0F},
   };
   for (const coloured_span& span : spans) {
-    EXPECT_EQ(screen_row_text(span.row).substr(static_cast<std::size_t>(span.first), span.text.size()),
-              span.text)
+    EXPECT_EQ(screen_row_text(span.row).substr(static_cast<std::size_t>(span.first), span.text.size()), span.text)
         << "row " << span.row;
     for (int i = 0; i < static_cast<int>(span.text.size()); ++i)
       EXPECT_EQ(screen_attribute(span.first + i, span.row), span.attribute)

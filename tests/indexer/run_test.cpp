@@ -23,16 +23,15 @@ TEST_F(IndexerRun, ParserCasesAsStoredKeywords) {
       {"caf&eacute; au lait ", {"cafe", "au", "lait"}},
       {"A &amp; B ", {}},
       {"<b>Hello</b>World ", {"Hello", "World"}},
-      {"Word word WORD wOrd ", {"Word"}},                                // first spelling kept
-      {"Internationalisation internationally ", {"Internatio"}},        // cut to 10, one record
-      {"\x80\xe9t\xe9\xff\x7f\xfe ", {"\x80\xe9t\xe9", "\x7f\xfe"}},    // 0x7F-0xFE words, 0xFF separates
-      {"ab a abc ", {"ab", "abc"}},                                      // minimum length 2
-      {"kept \x1a after the end ", {"kept"}},                            // Ctrl-Z ends the file
+      {"Word word WORD wOrd ", {"Word"}},                             // first spelling kept
+      {"Internationalisation internationally ", {"Internatio"}},      // cut to 10, one record
+      {"\x80\xe9t\xe9\xff\x7f\xfe ", {"\x80\xe9t\xe9", "\x7f\xfe"}},  // 0x7F-0xFE words, 0xFF separates
+      {"ab a abc ", {"ab", "abc"}},                                   // minimum length 2
+      {"kept \x1a after the end ", {"kept"}},                         // Ctrl-Z ends the file
       {"line\r\nbreaks ", {"line", "breaks"}},
-      {"last word", {"last"}},                                           // a word at the end is dropped
+      {"last word", {"last"}},  // a word at the end is dropped
   };
-  for (std::size_t i = 0; i < std::size(cases); ++i)
-    write("web/p" + std::to_string(i) + ".htm", cases[i].text);
+  for (std::size_t i = 0; i < std::size(cases); ++i) write("web/p" + std::to_string(i) + ".htm", cases[i].text);
   run();
   for (std::size_t i = 0; i < std::size(cases); ++i)
     EXPECT_EQ(words_of("C:\\WEB\\P" + std::to_string(i) + ".HTM"), cases[i].words) << cases[i].text;
@@ -103,8 +102,8 @@ TEST_F(IndexerRun, FiltersAndNoSearchFlagInTheWalk) {
   std::vector<std::string> stored;
   for (const stored_page& page : pages()) stored.push_back(page.dos_directory + page.file_name);
   std::sort(stored.begin(), stored.end());
-  EXPECT_EQ(stored, (std::vector<std::string>{"C:\\WEB\\A.HTM", "C:\\WEB\\B.HTML",
-                                              "C:\\WEB\\PRIVATE\\OLD\\O.HTM", "C:\\WEB\\SKIP.HTML"}));
+  EXPECT_EQ(stored, (std::vector<std::string>{"C:\\WEB\\A.HTM", "C:\\WEB\\B.HTML", "C:\\WEB\\PRIVATE\\OLD\\O.HTM",
+                                              "C:\\WEB\\SKIP.HTML"}));
 }
 
 TEST_F(IndexerRun, NoSearchFlagInTheServerPathWalksNothing) {
@@ -185,8 +184,7 @@ TEST_F(IndexerRun, SweepRemovesExcludedPagesAndFlaggedSubtrees) {
   std::vector<std::string> stored;
   for (const stored_page& page : pages()) stored.push_back(page.dos_directory + page.file_name);
   std::sort(stored.begin(), stored.end());
-  EXPECT_EQ(stored, (std::vector<std::string>{"C:\\WEB\\A.HTM", "C:\\WEB\\AB\\Z.HTM",
-                                              "C:\\WEB\\B\\W.HTM"}));
+  EXPECT_EQ(stored, (std::vector<std::string>{"C:\\WEB\\A.HTM", "C:\\WEB\\AB\\Z.HTM", "C:\\WEB\\B\\W.HTM"}));
   EXPECT_EQ(page_named(pages(), "C:\\WEB\\AB\\Z.HTM")->number, 6u);
   EXPECT_EQ(words_of("C:\\WEB\\AB\\Z.HTM"), (word_set{"zulu"}));
   std::size_t expected_keywords = 3;
@@ -461,9 +459,9 @@ TEST_F(IndexerSampleSite, ShippedSiteGivesSeveralResultPagesForACommonWord) {
   std::vector<stored_page> all = pages();
   EXPECT_GE(all.size(), 30u);
   for (const stored_page& page : all) {
-    EXPECT_NE(page.file_name, "\\TEMPLATE.HTM");           // option 9
-    EXPECT_NE(page.file_name, "\\DRAFTS.HTM");             // the marker
-    EXPECT_NE(page.dos_directory, "W:\\SITE\\PRIVATE");    // NOSEARCH.FLG
+    EXPECT_NE(page.file_name, "\\TEMPLATE.HTM");         // option 9
+    EXPECT_NE(page.file_name, "\\DRAFTS.HTM");           // the marker
+    EXPECT_NE(page.dos_directory, "W:\\SITE\\PRIVATE");  // NOSEARCH.FLG
   }
   EXPECT_NE(page_named(all, "W:\\SITE\\CLUB\\HISTORY\\1995.HTM"), nullptr);  // second level
   std::set<std::uint32_t> harbor_pages;

@@ -60,8 +60,8 @@ TEST_F(IndexerTrees, HostileTreeIsWalkedOncePerPage) {
 
   indexer_output second = run();
   EXPECT_EQ(stored(), expected);
-  EXPECT_EQ(second.summary.rfind("Summary: 6 pages seen, 0 indexed, 4 unchanged, 0 removed, 2 skipped, 0 keywords, ", 0),
-            0u)
+  EXPECT_EQ(
+      second.summary.rfind("Summary: 6 pages seen, 0 indexed, 4 unchanged, 0 removed, 2 skipped, 0 keywords, ", 0), 0u)
       << second.summary;
   EXPECT_NE(second.stdout_text.find(second.summary + "\n"), std::string::npos);
 }

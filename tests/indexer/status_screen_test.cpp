@@ -22,8 +22,7 @@ screen_cell image_cell(int column, int row) {
 
 std::string image_text(int row, int first, int last) {
   std::string text;
-  for (int column = first; column <= last; ++column)
-    text += static_cast<char>(image_cell(column, row).character);
+  for (int column = first; column <= last; ++column) text += static_cast<char>(image_cell(column, row).character);
   return text;
 }
 
@@ -33,20 +32,51 @@ TEST(StatusScreenImage, CellsFollowTheLayout) {
     std::uint8_t character, attribute;
   } cases[] = {
       // lattice corners, edges, crossings, column 79
-      {0, 0, 0xDA, 0x0B},  {1, 0, 0xC4, 0x0B},  {2, 0, 0xC2, 0x0B},  {77, 0, 0xC4, 0x0B},
-      {78, 0, 0xBF, 0x0B}, {79, 0, ' ', 0x0B},  {0, 6, 0xC3, 0x0B},   {2, 6, 0xC5, 0x0B},
-      {78, 6, 0xB4, 0x0B}, {79, 6, ' ', 0x07},  {0, 24, 0xC0, 0x0B},  {40, 24, 0xC1, 0x0B},
-      {78, 24, 0xD9, 0x0B}, {79, 24, ' ', 0x0F}, {1, 12, 0xC4, 0x0B}, {2, 2, 0xC5, 0x0B},
-      {77, 9, 0xC4, 0x0B}, {40, 20, 0xC5, 0x0B},
+      {0, 0, 0xDA, 0x0B},
+      {1, 0, 0xC4, 0x0B},
+      {2, 0, 0xC2, 0x0B},
+      {77, 0, 0xC4, 0x0B},
+      {78, 0, 0xBF, 0x0B},
+      {79, 0, ' ', 0x0B},
+      {0, 6, 0xC3, 0x0B},
+      {2, 6, 0xC5, 0x0B},
+      {78, 6, 0xB4, 0x0B},
+      {79, 6, ' ', 0x07},
+      {0, 24, 0xC0, 0x0B},
+      {40, 24, 0xC1, 0x0B},
+      {78, 24, 0xD9, 0x0B},
+      {79, 24, ' ', 0x0F},
+      {1, 12, 0xC4, 0x0B},
+      {2, 2, 0xC5, 0x0B},
+      {77, 9, 0xC4, 0x0B},
+      {40, 20, 0xC5, 0x0B},
       // title panel
-      {3, 1, 0xDB, 0x4C},  {4, 1, 0xDF, 0x4C},  {76, 1, 0xDB, 0x4C},  {3, 4, 0xDB, 0x4C},
-      {40, 4, 0xDC, 0x4C}, {3, 2, 0xDB, 0x4C},  {4, 2, ' ', 0x4F},    {62, 3, ' ', 0x4F},
-      {63, 2, ' ', 0x4C},  {75, 3, ' ', 0x4C},  {76, 3, 0xDB, 0x4C},  {31, 2, 'W', 0x4F},
-      {51, 2, 'V', 0x4F},  {55, 2, '0', 0x4F},
+      {3, 1, 0xDB, 0x4C},
+      {4, 1, 0xDF, 0x4C},
+      {76, 1, 0xDB, 0x4C},
+      {3, 4, 0xDB, 0x4C},
+      {40, 4, 0xDC, 0x4C},
+      {3, 2, 0xDB, 0x4C},
+      {4, 2, ' ', 0x4F},
+      {62, 3, ' ', 0x4F},
+      {63, 2, ' ', 0x4C},
+      {75, 3, ' ', 0x4C},
+      {76, 3, 0xDB, 0x4C},
+      {31, 2, 'W', 0x4F},
+      {51, 2, 'V', 0x4F},
+      {55, 2, '0', 0x4F},
       // status panel
-      {3, 8, 0xDB, 0x1B},  {4, 8, 0xDF, 0x1B},  {75, 10, 0xDF, 0x1B}, {4, 15, 0xDC, 0x1B},
-      {76, 17, 0xDB, 0x1B}, {3, 9, 0xDB, 0x1B}, {4, 9, ' ', 0x1F},    {15, 9, ':', 0x1F},
-      {17, 16, ' ', 0x1F}, {75, 14, ' ', 0x1F}, {76, 13, 0xDB, 0x1B},
+      {3, 8, 0xDB, 0x1B},
+      {4, 8, 0xDF, 0x1B},
+      {75, 10, 0xDF, 0x1B},
+      {4, 15, 0xDC, 0x1B},
+      {76, 17, 0xDB, 0x1B},
+      {3, 9, 0xDB, 0x1B},
+      {4, 9, ' ', 0x1F},
+      {15, 9, ':', 0x1F},
+      {17, 16, ' ', 0x1F},
+      {75, 14, ' ', 0x1F},
+      {76, 13, 0xDB, 0x1B},
   };
   for (const test_case& c : cases) {
     screen_cell cell = image_cell(c.column, c.row);
@@ -61,8 +91,7 @@ TEST(StatusScreenImage, TextsStandWhereTheRunWritesOverThem) {
   struct screen_label {
     int row;
     std::string text;
-  } labels[] = {{9, "Action:"}, {11, "Path:"}, {12, "URL:"},
-                {13, "Page Title:"}, {14, "Keyword:"}, {16, "Time Left:"}};
+  } labels[] = {{9, "Action:"}, {11, "Path:"}, {12, "URL:"}, {13, "Page Title:"}, {14, "Keyword:"}, {16, "Time Left:"}};
   for (const screen_label& label : labels) {
     int first = 16 - static_cast<int>(label.text.size());
     EXPECT_EQ(image_text(label.row, first, 15), label.text);
@@ -90,9 +119,7 @@ class StatusFields : public ::testing::Test {
     show_status_screen("V1.00");
   }
   void TearDown() override { console_end(); }
-  std::string field(int row) {
-    return screen_row_text(row).substr(status_value_column, status_value_width);
-  }
+  std::string field(int row) { return screen_row_text(row).substr(status_value_column, status_value_width); }
   std::string output_;
 };
 
@@ -134,8 +161,7 @@ TEST_F(StatusFields, ClearingBlanksFiveFieldsAndTheTimeRowShowsMinutes) {
   clear_status();
   for (int row : {9, 11, 12, 13, 14}) EXPECT_EQ(field(row), std::string(59, ' ')) << row;
   std::string time_row = field(status_row_time);
-  EXPECT_TRUE(time_row.starts_with("30 Minutes      ") || time_row.starts_with("29 Minutes      "))
-      << time_row;
+  EXPECT_TRUE(time_row.starts_with("30 Minutes      ") || time_row.starts_with("29 Minutes      ")) << time_row;
 }
 
 }  // namespace

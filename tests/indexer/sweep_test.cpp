@@ -24,7 +24,8 @@ TEST_F(IndexerSweep, EachPageIsJudgedByItsOwnDirectory) {
     std::vector<std::string> kept;
   };
   const std::vector<test_case> cases = {
-      {"nothing changed", [](const fs::path&) {},
+      {"nothing changed",
+       [](const fs::path&) {},
        {"C:\\WEB\\A\\M.HTM", "C:\\WEB\\A\\SUB\\X.HTM", "C:\\WEB\\A\\SUB\\Y.HTM", "C:\\WEB\\A\\Z.HTM",
         "C:\\WEB\\B\\W.HTM"}},
       // Z comes after SUB's pages: the parent's files must not be taken

@@ -16,10 +16,9 @@ TEST(TemplateSet, ChoiceByLookValue) {
     bool selectable;
     int set;
   } cases[] = {
-      {"3", true, 2},      {"1", true, 0},       {"10", true, 9},  {"0", true, 4},
-      {"11", true, 4},     {"abc", true, 4},     {"", true, 4},    {"-2", true, 4},
-      {"3x", true, 2},     {"99999999999999999999", true, 4},      {"3", false, 4},
-      {"", false, 4},
+      {"3", true, 2},   {"1", true, 0}, {"10", true, 9}, {"0", true, 4},  {"11", true, 4},
+      {"abc", true, 4}, {"", true, 4},  {"-2", true, 4}, {"3x", true, 2}, {"99999999999999999999", true, 4},
+      {"3", false, 4},  {"", false, 4},
   };
   qs::default_set = 4;
   for (const auto& c : cases) {
@@ -32,8 +31,8 @@ TEST(TemplateSet, RequestNumbers) {
   struct {
     const char* text;
     long number;
-  } cases[] = {{"", 0}, {"12", 12}, {" 7", 7}, {"-3", -3}, {"+4", 4}, {"x1", 0}, {"5&a", 5},
-               {"99999999999999999999999", LONG_MAX}};
+  } cases[] = {{"", 0},   {"12", 12}, {" 7", 7},  {"-3", -3},
+               {"+4", 4}, {"x1", 0},  {"5&a", 5}, {"99999999999999999999999", LONG_MAX}};
   for (const auto& c : cases) EXPECT_EQ(qs::request_number(c.text), c.number) << c.text;
 }
 

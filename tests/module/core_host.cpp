@@ -20,16 +20,22 @@ struct option_line {
 // The module's options 1..121 in file order, with working defaults.
 std::vector<option_line> default_options() {
   std::vector<option_line> options = {
-      {"TITLE", 'S', "QS_WWW"},         {"INDXDIR", 'S', "C:\\IDX"},       {"SERVER", 'S', "C:\\WWW"},
-      {"IDXDIR", 'S', "C:\\IDX\\"},     {"MINKEY", 'N', "3"},              {"DOMAIN", 'S', "www.example.com"},
-      {"MAXTIME", 'N', "60"},           {"SKIP1", 'S', ""},                {"SKIP2", 'S', ""},
-      {"SKIP3", 'S', ""},               {"SRCHPATH", 'S', "/search"},
+      {"TITLE", 'S', "QS_WWW"},     {"INDXDIR", 'S', "C:\\IDX"},  {"SERVER", 'S', "C:\\WWW"},
+      {"IDXDIR", 'S', "C:\\IDX\\"}, {"MINKEY", 'N', "3"},         {"DOMAIN", 'S', "www.example.com"},
+      {"MAXTIME", 'N', "60"},       {"SKIP1", 'S', ""},           {"SKIP2", 'S', ""},
+      {"SKIP3", 'S', ""},           {"SRCHPATH", 'S', "/search"},
   };
   for (int set = 0; set < 10; ++set) options.push_back({nullptr, 'N', "10"});
   const std::vector<option_line> general = {
-      {"STARTPG", 'S', "start.htm"}, {"GFXDIR", 'S', "C:\\GFX\\"}, {"DEFSET", 'N', "1"},
-      {"LOOKOK", 'Y', "YES"},        {"DEFSITE", 'S', "www.example.com"}, {"LOGREQ", 'Y', "NO"},
-      {"LOGLIFE", 'Y', "YES"},       {"LOGSRCH", 'Y', "NO"},       {"SPARE", 'S', ""},
+      {"STARTPG", 'S', "start.htm"},
+      {"GFXDIR", 'S', "C:\\GFX\\"},
+      {"DEFSET", 'N', "1"},
+      {"LOOKOK", 'Y', "YES"},
+      {"DEFSITE", 'S', "www.example.com"},
+      {"LOGREQ", 'Y', "NO"},
+      {"LOGLIFE", 'Y', "YES"},
+      {"LOGSRCH", 'Y', "NO"},
+      {"SPARE", 'S', ""},
       {"HEAD", 'T', "HTTP/1.0 200 OK\nContent-Length: %s\nDate: %s\n\n"},
   };
   options.insert(options.end(), general.begin(), general.end());
@@ -37,7 +43,7 @@ std::vector<option_line> default_options() {
   return options;
 }
 
-const char* const template_names[] = {"NOSITE", "WRONGKE", "WWWHDR", "WWWLIN", "WWWFTR",
+const char* const template_names[] = {"NOSITE", "WRONGKE", "WWWHDR",  "WWWLIN", "WWWFTR",
                                       "WWWEND", "WWWHOME", "WWWNEXT", "WWWNOPE"};
 
 std::string option_name(int number, const option_line& line) {
@@ -123,4 +129,3 @@ std::vector<std::string> CoreHost::audit_lines() const {
   for (std::string line; std::getline(audit, line);) lines.push_back(line);
   return lines;
 }
-

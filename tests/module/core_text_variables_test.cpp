@@ -44,11 +44,11 @@ class TextVariables : public CoreHost {
 
 TEST_F(TextVariables, AllSixtyTwoAreRegisteredInOrder) {
   const char* const expected[] = {
-      "QS_WDOMAIN",  "QS_WPATH",     "QS_WFNAME",    "QS_WFDATE",   "QS_WFTIME",    "QS_WFSIZE",   "QS_WTITLE",
-      "QS_WFURL",    "QS_WURL",      "QS_WEXAMPLE",  "QS_WNUM",     "QS_WURLNEXT",  "QS_WURLHOME", "QS_WKEYWORD",
-      "QS_WKGRPATH", "QS_WITIME",    "QS_WIDATE",    "QS_WSTIME",   "QS_WSDATE",    "QS_WSPAGE",   "QS_WDEFPAG",
-      "QS_WPAGES",   "QS_WKEYWORDS", "QS_WKWSIZE",   "QS_WKWMAX",   "QS_WLINES",    "QS_WLOOK",    "QS_USE_EVER",
-      "QS_USE_YEAR", "QS_USE_MONTH", "QS_USE_DAY",   "QS_USE_TIME", "QS_USE_DATE",  "QS_USE_KEY",  "QS_USE_IP",
+      "QS_WDOMAIN",  "QS_WPATH",     "QS_WFNAME",   "QS_WFDATE",   "QS_WFTIME",   "QS_WFSIZE",   "QS_WTITLE",
+      "QS_WFURL",    "QS_WURL",      "QS_WEXAMPLE", "QS_WNUM",     "QS_WURLNEXT", "QS_WURLHOME", "QS_WKEYWORD",
+      "QS_WKGRPATH", "QS_WITIME",    "QS_WIDATE",   "QS_WSTIME",   "QS_WSDATE",   "QS_WSPAGE",   "QS_WDEFPAG",
+      "QS_WPAGES",   "QS_WKEYWORDS", "QS_WKWSIZE",  "QS_WKWMAX",   "QS_WLINES",   "QS_WLOOK",    "QS_USE_EVER",
+      "QS_USE_YEAR", "QS_USE_MONTH", "QS_USE_DAY",  "QS_USE_TIME", "QS_USE_DATE", "QS_USE_KEY",  "QS_USE_IP",
   };
   static_assert(std::size(expected) == 35);
   ASSERT_EQ(qs::text_variable_count, 62);

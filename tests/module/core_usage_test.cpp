@@ -89,7 +89,8 @@ TEST(UsageReset, DayMonthAndYearByTheDate) {
     bool month_cleared, year_cleared;
   } cases[] = {{1, 1, true, true}, {3, 1, true, false}, {3, 2, false, false}, {1, 2, false, false}};
   for (const auto& c : cases) {
-    for (int field : {qs::usage::use_year, qs::usage::use_month, qs::usage::use_day}) put_u32(qs::usage_record, field, 5);
+    for (int field : {qs::usage::use_year, qs::usage::use_month, qs::usage::use_day})
+      put_u32(qs::usage_record, field, 5);
     qs::reset_usage_day(pack_dos_date({2027, c.month, c.day}));
     EXPECT_EQ(counter(qs::usage::use_day), 0u);
     EXPECT_EQ(counter(qs::usage::use_month), c.month_cleared ? 0u : 5u) << c.month << "/" << c.day;

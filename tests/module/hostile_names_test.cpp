@@ -18,9 +18,9 @@ struct hostile_case {
   const char* what;
   std::string file_name;  // as PageDat holds it
   std::string title;
-  std::string word;       // the one word that finds the page
-  std::string furl;       // QS_WFURL as written into HREF="..."
-  std::string fname;      // QS_WFNAME
+  std::string word;         // the one word that finds the page
+  std::string furl;         // QS_WFURL as written into HREF="..."
+  std::string fname;        // QS_WFNAME
   std::string shown_title;  // QS_WTITLE
 };
 
@@ -30,8 +30,16 @@ const std::vector<hostile_case> cases = {
      "x"},
     {"a single quote and an ampersand", "\\A'B&C.HTM", "Tom & \"Jerry\" <b>", "quoteword",
      "http://www.example.com/a%27b&amp;c.htm", "\\A&#39;B&amp;C.HTM", "Tom &amp; &quot;Jerry&quot; _b_"},
-    {"bytes above ASCII", "\\\xC3\x9C" "BER.HTM", "\xC3\xBC" "ber", "uberword",
-     "http://www.example.com/%c3%9cber.htm", "\\\xC3\x9C" "BER.HTM", "\xC3\xBC" "ber"},
+    {"bytes above ASCII",
+     "\\\xC3\x9C"
+     "BER.HTM",
+     "\xC3\xBC"
+     "ber",
+     "uberword", "http://www.example.com/%c3%9cber.htm",
+     "\\\xC3\x9C"
+     "BER.HTM",
+     "\xC3\xBC"
+     "ber"},
     {"an ordinary name", "\\DIR\\PAGE_1-A.HTM", "Plain page", "plainword", "http://www.example.com/dir/page_1-a.htm",
      "\\DIR\\PAGE_1-A.HTM", "Plain page"},
 };

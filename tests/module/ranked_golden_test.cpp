@@ -46,7 +46,8 @@ const site_page pages[] = {
      1714557600},  // 2024-05-01
     {"guide/modems.htm",
      "<html><head><meta charset=\"utf-8\"><title>Choosing a modem \xe2\x80\x94 a guide</title></head><body>\n"
-     "<p>" + repeated("Speeds, cables and settings for every line. ", 40) +
+     "<p>" +
+         repeated("Speeds, cables and settings for every line. ", 40) +
          "</p>\n<p>Members of the club lend a modem to try at home.</p>\n</body></html>\n",
      1704067200},  // 2024-01-01
     {"notitle.htm",
@@ -151,7 +152,8 @@ TEST_F(RankedGolden, SetOnePageOfATwoWordSearch) {
 TEST_F(RankedGolden, SetOnePageOfAKeywordSearch) {
   start("NO");
   const std::string reply = page_against_golden("/WGScoutex.htm?KeyWord=modem", "keyword_set1.html");
-  static const std::regex hit_line(R"re(<li><span class="rank">(\d+)\.</span> <a class="title" href="([^"]+)">([^<]+)</a>)re");
+  static const std::regex hit_line(
+      R"re(<li><span class="rank">(\d+)\.</span> <a class="title" href="([^"]+)">([^<]+)</a>)re");
   std::vector<std::string> ranks, links, titles;
   for (std::sregex_iterator it(reply.begin(), reply.end(), hit_line), end; it != end; ++it) {
     ranks.push_back((*it)[1]);
@@ -160,7 +162,8 @@ TEST_F(RankedGolden, SetOnePageOfAKeywordSearch) {
   }
   EXPECT_EQ(ranks, (std::vector<std::string>{"1", "2", "3", "4"}));
   for (const char* page : {"index.htm", "guide/modems.htm", "notitle.htm", "cafe.htm"}) {
-    EXPECT_NE(std::find(links.begin(), links.end(), std::string("http://www.example.com/") + page), links.end()) << page;
+    EXPECT_NE(std::find(links.begin(), links.end(), std::string("http://www.example.com/") + page), links.end())
+        << page;
   }
   for (const char* title : {"Choosing a modem \xe2\x80\x94 a guide", "www.example.com/notitle.htm"}) {
     EXPECT_NE(std::find(titles.begin(), titles.end(), title), titles.end()) << title;

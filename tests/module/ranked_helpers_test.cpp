@@ -24,7 +24,10 @@ TEST(RankedValues, KeysAreCaseBlindAndTheFirstCounts) {
   } cases[] = {
       {"/s?KeyWord=a+b&Site=x.example&Look=2&Start=10", "a b", "x.example", "2", "10"},
       {"/s?keyword=one&KEYWORD=two&start=5&Start=6", "one", "", "", "5"},
-      {"/s?Bogus=1&&=&KeyWord&KeyWord=%C3%BCber%26more", "\xC3\xBC" "ber&more", "", "", ""},
+      {"/s?Bogus=1&&=&KeyWord&KeyWord=%C3%BCber%26more",
+       "\xC3\xBC"
+       "ber&more",
+       "", "", ""},
       {"/s?Site=a%2Fb&KeyWord=x?y=z", "x?y=z", "a/b", "", ""},
       {"/s", "", "", "", ""},
       {"/s?XKeyWord=no", "", "", "", ""},
@@ -63,9 +66,9 @@ TEST(HitForms, SizesAndDatesForPeople) {
     std::uint32_t bytes;
     const char* shown;
   } sizes[] = {
-      {0, "0 bytes"},          {812, "812 bytes"},         {1023, "1023 bytes"},         {1024, "1 KB"},
-      {12 * 1024, "12 KB"},    {1024 * 1024 - 1, "1.0 MB"}, {3565158, "3.4 MB"},          {1u << 30, "1.0 GB"},
-      {0xFFFFFFFFu, "4.0 GB"},
+      {0, "0 bytes"},      {812, "812 bytes"},   {1023, "1023 bytes"},
+      {1024, "1 KB"},      {12 * 1024, "12 KB"}, {1024 * 1024 - 1, "1.0 MB"},
+      {3565158, "3.4 MB"}, {1u << 30, "1.0 GB"}, {0xFFFFFFFFu, "4.0 GB"},
   };
   for (const auto& c : sizes) EXPECT_EQ(size_for_people(c.bytes), c.shown) << c.bytes;
   EXPECT_EQ(iso_date((46 << 9) | (12 << 5) | 24), "2026-12-24");

@@ -20,7 +20,7 @@ struct ranked_line {
 };
 
 struct ranked_reply {
-  int status = 0;     // from the status line of the head; 0 when it has none
+  int status = 0;  // from the status line of the head; 0 when it has none
   std::string head;
   std::string body;
   std::string header;  // the <hdr ...> line, "" when the page has none

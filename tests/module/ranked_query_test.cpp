@@ -15,8 +15,12 @@ TEST(RankedQuery, DecodeFormValue) {
     std::string text;
   } cases[] = {
       {"a+b%20c", "a b c"},
-      {"%C3%BCber", "\xC3\xBC" "ber"},
-      {"%c3%bcber", "\xC3\xBC" "ber"},
+      {"%C3%BCber",
+       "\xC3\xBC"
+       "ber"},
+      {"%c3%bcber",
+       "\xC3\xBC"
+       "ber"},
       {"%2B%25", "+%"},
       {"100%", "100%"},
       {"%4", "%4"},
@@ -24,7 +28,7 @@ TEST(RankedQuery, DecodeFormValue) {
       {"a%00b", "a b"},
       {std::string("a\0b", 3), "a b"},
       {"a%0D%0Ab%09c%7F", "a  b c "},
-      {"%C2%85", " "},                // a C1 control
+      {"%C2%85", " "},                 // a C1 control
       {"%FF%C3x%ED%A0%80", "  x   "},  // invalid bytes, a cut sequence, a surrogate
       {"%E2%82%AC", "\xE2\x82\xAC"},
       {"%F0%9F%98%80", "\xF0\x9F\x98\x80"},
@@ -61,9 +65,21 @@ TEST(RankedQuery, Terms) {
   } cases[] = {
       {"create index", {{{"create"}}, {{"index"}}}},
       {"  pg_dump   9.6 e-mail ", {{{"pg_dump"}}, {{"9.6"}}, {{"e-mail"}}}},
-      {"\xC3\xBC" "ber", {{{"\xC3\xBC" "ber"}}}},
+      {"\xC3\xBC"
+       "ber",
+       {{{"\xC3\xBC"
+          "ber"}}}},
       {"sel*", {{{"sel"}, true}}},
-      {"se* s* \xC3\xBC" "b* \xC3\xBC" "be*", {{{"se"}}, {{"s"}}, {{"\xC3\xBC" "b"}}, {{"\xC3\xBC" "be"}, true}}},
+      {"se* s* \xC3\xBC"
+       "b* \xC3\xBC"
+       "be*",
+       {{{"se"}},
+        {{"s"}},
+        {{"\xC3\xBC"
+          "b"}},
+        {{"\xC3\xBC"
+          "be"},
+         true}}},
       {"\"alter t*\" -ta*", {{{"alter", "t"}}, {{"ta"}, false, true}}},
       {"(sel*) [a] {b} 'c' \"d", {{{"sel"}, true}, {{"a"}}, {{"b"}}, {{"c"}}, {{"d"}}}},
       {"-vacuum full", {{{"vacuum"}, false, true}, {{"full"}}}},
@@ -76,8 +92,8 @@ TEST(RankedQuery, Terms) {
       {"\"unclosed phrase here", {{{"unclosed", "phrase", "here"}}}},
       {"\"a\"b", {{{"a"}}, {{"b"}}}},
       {"\" - ( ) \" x", {{{"x"}}}},
-      {"a NEAR b AND c OR d NOT e", {{{"a"}}, {{"NEAR"}}, {{"b"}}, {{"AND"}}, {{"c"}}, {{"OR"}}, {{"d"}},
-                                     {{"NOT"}}, {{"e"}}}},
+      {"a NEAR b AND c OR d NOT e",
+       {{{"a"}}, {{"NEAR"}}, {{"b"}}, {{"AND"}}, {{"c"}}, {{"OR"}}, {{"d"}}, {{"NOT"}}, {{"e"}}}},
       {"NEAR(a b)", {{{"NEAR(a"}}, {{"b"}}}},
       {"col:value a:", {{{"col:value"}}, {{"a:"}}}},
       {std::string("a\0b", 3), {{{"a"}}, {{"b"}}}},

@@ -36,7 +36,11 @@ std::vector<ranked_page> fixture_pages() {
       text_page(site, "\\VACUUM.HTM", "VACUUM", "vacuum garbage-collects and optionally analyzes a database"),
       text_page(site, "\\INDEX.HTM", "CREATE INDEX", "create index constructs an index on a table column"),
       text_page(docs, "\\T<\"&>.HTM", "Tom & Jerry <b>\"quoted\"</b>", "a cartoon of a cat and a mouse"),
-      text_page(site, "\\UBER.HTM", "\xC3\xBC" "ber alles", "\xC3\xBC" "ber den Wolken"),
+      text_page(site, "\\UBER.HTM",
+                "\xC3\xBC"
+                "ber alles",
+                "\xC3\xBC"
+                "ber den Wolken"),
       text_page(site, "\\NOTITLE.HTM", "", "a page without a title about lighthouses"),
   };
   for (int i = 0; i < 12; ++i) {
@@ -87,7 +91,8 @@ TEST_F(RankedSearch, QueriesFindTheirPages) {
     const strings got = links(reply);
     EXPECT_EQ(std::multiset<std::string>(got.begin(), got.end()),
               std::multiset<std::string>(c.found.begin(), c.found.end()))
-        << c.what << "\n" << reply.body;
+        << c.what << "\n"
+        << reply.body;
     if (c.found.empty()) {
       EXPECT_NE(reply.nope, "") << c.what;
     } else {
@@ -148,9 +153,11 @@ TEST_F(RankedSearch, StartPagesThroughEveryHitOnce) {
     const ranked_reply reply = ranked_get("/docs/WGScoutex.htm?keyword=paging" + c.start);
     EXPECT_NE(reply.header.find(std::string("hits=12 first=") + c.first + " last=" + c.last + " page=" + c.page),
               std::string::npos)
-        << c.start << "\n" << reply.header;
+        << c.start << "\n"
+        << reply.header;
     EXPECT_NE(reply.footer.find("prev=" + c.prev_url + " next=" + c.next_url + " "), std::string::npos)
-        << c.start << "\n" << reply.footer;
+        << c.start << "\n"
+        << reply.footer;
     EXPECT_EQ(reply.footer.find("rel=\"prev\"") != std::string::npos, !c.prev_url.empty()) << reply.footer;
     EXPECT_EQ(reply.footer.find("rel=\"next\" href=\"" + c.next_url + "\">Next &raquo;</a>") != std::string::npos,
               !c.next_url.empty())
@@ -202,7 +209,10 @@ TEST_F(RankedSearch, RepliesAreUtf8AndCountedLikeResultPages) {
   const std::uint32_t before = get_u32(qs::usage_record, qs::usage::use_ever);
   ranked_reply reply = ranked_get("/docs/WGScoutex.htm?KeyWord=%C3%BCber");
   EXPECT_NE(reply.head.find("Content-Type: text/html; charset=utf-8\r\n"), std::string::npos) << reply.head;
-  EXPECT_NE(reply.header.find("q=\xC3\xBC" "ber "), std::string::npos) << reply.header;
+  EXPECT_NE(reply.header.find("q=\xC3\xBC"
+                              "ber "),
+            std::string::npos)
+      << reply.header;
   EXPECT_EQ(get_u32(qs::usage_record, qs::usage::use_ever), before + 1);
 
   reply = ranked_get("/docs/WGScoutex.htm?KeyWord=nothingmatches");
@@ -217,15 +227,16 @@ TEST_F(RankedSearch, RepliesAreUtf8AndCountedLikeResultPages) {
 }
 
 TEST_F(RankedSearch, BadQueryBytesGiveAResultOrNoHitsPage) {
-  strings queries = {"%00", "a%00b", "%FF%FE", "%C3", "%C3%28", "%ED%A0%80", std::string(10240, 'x'),
-                     std::string(3000, '%'), "", "+", "%20%20"};
+  strings queries = {
+      "%00", "a%00b", "%FF%FE", "%C3", "%C3%28", "%ED%A0%80", std::string(10240, 'x'), std::string(3000, '%'),
+      "",    "+",     "%20%20"};
   queries.push_back([] {  // far more words than a query keeps
     std::string words;
     for (int i = 0; i < 2000; ++i) words += "table+";
     return words;
   }());
-  const strings syntax = {"%22", "*", "-", "(", ")", ":", "%2B", "^", "NEAR", "AND", "OR", "NOT", "%26", "%3D", "%3F",
-                          "%23", "%25", "'", "~", "{", "}", "/", "%5C", ","};
+  const strings syntax = {"%22", "*",   "-",   "(",   ")",   ":", "%2B", "^", "NEAR", "AND", "OR",  "NOT",
+                          "%26", "%3D", "%3F", "%23", "%25", "'", "~",   "{", "}",    "/",   "%5C", ","};
   for (const std::string& a : syntax) {
     queries.push_back(a);
     for (const std::string& b : syntax) queries.push_back(a + b);
@@ -281,10 +292,21 @@ TEST_F(Ranked, NewVariablesOutsideRankedModeAreEmpty) {
     const char* name;
     const char* value;
   } cases[] = {
-      {"QS_WQUERY", "&lt;b&gt;"}, {"QS_WHITS", ""},     {"QS_WFIRST", "0"},     {"QS_WLAST", "0"},
-      {"QS_WRANK", "0"},          {"QS_WHTITLE", ""},    {"QS_WLINK", ""},       {"QS_WEXCERPT", ""},
-      {"QS_WKSIZE", ""},          {"QS_WISODATE", ""},   {"QS_WACTION", "WGScoutex.htm"},
-      {"QS_WSITEQ", ""},          {"QS_WPREVURL", ""},   {"QS_WNEXTURL", ""},    {"QS_WPREVLINK", ""},
+      {"QS_WQUERY", "&lt;b&gt;"},
+      {"QS_WHITS", ""},
+      {"QS_WFIRST", "0"},
+      {"QS_WLAST", "0"},
+      {"QS_WRANK", "0"},
+      {"QS_WHTITLE", ""},
+      {"QS_WLINK", ""},
+      {"QS_WEXCERPT", ""},
+      {"QS_WKSIZE", ""},
+      {"QS_WISODATE", ""},
+      {"QS_WACTION", "WGScoutex.htm"},
+      {"QS_WSITEQ", ""},
+      {"QS_WPREVURL", ""},
+      {"QS_WNEXTURL", ""},
+      {"QS_WPREVLINK", ""},
       {"QS_WNEXTLINK", ""},
   };
   for (const auto& c : cases) EXPECT_STREQ(expand_text_variables(ref(c.name).c_str()), c.value) << c.name;

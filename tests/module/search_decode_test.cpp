@@ -40,8 +40,7 @@ TEST(SearchUrl, DecodesAndSplitsTheFourValues) {
       {"/search?KeyWord=ab%20cd", "ab%20cd", "", "", ""},
       {"/search?KeyWord=ab%41cd", "ab%41cd", "", "", ""},
       // Limits: keyword, index and look 9 characters, site 118.
-      {"/search?KeyWord=abcdefghijkl&Index=1234567890123&Look=12345678901", "abcdefghi", "", "123456789",
-       "123456789"},
+      {"/search?KeyWord=abcdefghijkl&Index=1234567890123&Look=12345678901", "abcdefghi", "", "123456789", "123456789"},
       // The first of a key given twice counts; keys in any letter case,
       // as the module's own next-page links send them.
       {"/search?KeyWord=first&KeyWord=second", "first", "", "", ""},
@@ -64,8 +63,8 @@ TEST(SearchUrl, GraphicsAreNamedByDirectoryAndExtension) {
     const char* url;
     bool graphic;
   } cases[] = {
-      {"/QS_WWW/LOGO.GIF", true},  {"/qs_www/logo.gif", true},  {"/x/qs_www\\a.jpg", true},
-      {"/QS_WWW/A.BMP?x=1", true}, {"/QS_WWW/A.PNG", false},    {"/QS_WWWX/A.GIF", false},
+      {"/QS_WWW/LOGO.GIF", true},  {"/qs_www/logo.gif", true},     {"/x/qs_www\\a.jpg", true},
+      {"/QS_WWW/A.BMP?x=1", true}, {"/QS_WWW/A.PNG", false},       {"/QS_WWWX/A.GIF", false},
       {"/logo.gif", false},        {"/search?KeyWord=gif", false},
   };
   for (const auto& c : cases) EXPECT_EQ(qs::is_graphic_url(c.url), c.graphic) << c.url;

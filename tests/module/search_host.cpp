@@ -67,7 +67,8 @@ option_values SearchHost::search_templates(int set) {
   return {
       {32 + set, "nosite %s|%s|" + ref("QS_WDOMAIN")},
       {42 + set, "wrong %s|%s|" + ref("QS_WKEYWORD")},
-      {52 + set, "<hdr " + ref("QS_WKEYWORD") + "|" + ref("QS_WURL") + " set" + ref("QS_WLOOK") + " page" + ref("QS_WSPAGE") + ">\n"},
+      {52 + set, "<hdr " + ref("QS_WKEYWORD") + "|" + ref("QS_WURL") + " set" + ref("QS_WLOOK") + " page" +
+                     ref("QS_WSPAGE") + ">\n"},
       {62 + set, "[" + ref("QS_WNUM") + ":" + ref("QS_WFURL") + "]\n"},
       {72 + set, "<ftr></body>\n"},
       {82 + set, "<end></body></html>\n"},

@@ -55,8 +55,8 @@ std::uint32_t pages_counted() { return get_u32(qs::usage_record, qs::usage::use_
 const option_values five_per_page = {{12, "5"}, {14, "5"}};
 
 TEST_F(Search, ExactMatchesComeFirstAndAPageIsListedOnce) {
-  write_index({page(0, {"word"}), page(1, {"words", "Word"}), page(2, {"WORD"}), page(3, {"wordy"}),
-               page(4, {"other"})});
+  write_index(
+      {page(0, {"word"}), page(1, {"words", "Word"}), page(2, {"WORD"}), page(3, {"wordy"}), page(4, {"other"})});
   start_search();
   const search_reply reply = get("/search?KeyWord=wOrD");
   ASSERT_TRUE(reply.handled);
@@ -75,7 +75,10 @@ TEST_F(Search, LookAheadDecidesTheNextPageLink) {
   } cases[] = {
       {"exact matches fill the page, nothing follows", pages_with("word", 5), hits({0, 1, 2, 3, 4}), false, {}},
       {"exact matches fill the page, only prefix matches follow",
-       joined(pages_with("word", 5), {page(5, {"wordy"})}), hits({0, 1, 2, 3, 4}), false, {}},
+       joined(pages_with("word", 5), {page(5, {"wordy"})}),
+       hits({0, 1, 2, 3, 4}),
+       false,
+       {}},
       {"one more exact match", pages_with("word", 6), hits({0, 1, 2, 3, 4}), true, hits({5})},
       {"exact phase continues into the prefix phase", joined(pages_with("word", 6), pages_with("wordy", 2, 6)),
        hits({0, 1, 2, 3, 4}), true, hits({5, 6, 7})},
@@ -119,8 +122,8 @@ TEST_F(Search, ThreePagesOfHitsCountThreeAndRepliesWithoutHitsNone) {
   EXPECT_EQ(pages_counted(), 3u);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(qs::usage_record + qs::usage::use_key)), "word");
 
-  get("/search?KeyWord=nothing");                // no hits
-  get("/search?KeyWord=wo");                     // too short
+  get("/search?KeyWord=nothing");                 // no hits
+  get("/search?KeyWord=wo");                      // too short
   get("/search?KeyWord=word&Site=unknown.site");  // no such site
   EXPECT_EQ(pages_counted(), 3u);
 }
@@ -227,8 +230,8 @@ TEST_F(Search, ResultPagesCarryTheCreditsAndTheirLength) {
   start_search(changes);
   const search_reply found = get("/search?KeyWord=word");
   const std::string footer = qs::credit_footer;
-  EXPECT_EQ(found.body, "<hdr></body>[1:x]</body><ftr>" + footer + "<home>\n<end>" + footer + "</html>\n" +
-                            qs::credit_comment);
+  EXPECT_EQ(found.body,
+            "<hdr></body>[1:x]</body><ftr>" + footer + "<home>\n<end>" + footer + "</html>\n" + qs::credit_comment);
   EXPECT_NE(found.bytes.find("Content-Length: " + std::to_string(found.body.size()) + "\r\n"), std::string::npos)
       << found.bytes;
 
@@ -269,14 +272,19 @@ TEST_F(Search, RequestLoggingWritesEveryStep) {
   }
   const auto from = std::find(logged.begin(), logged.end(), "/search?KeyWord=word");
   ASSERT_NE(from, logged.end());
-  strings expected = {"/search?KeyWord=word", "Keyword: word -- word", "   Site: ", "  Index: ", "   Look: ",
-                      "QS_WWW: Search for word -- From 127.0.0.1", "Writing Header"};
+  strings expected = {"/search?KeyWord=word",
+                      "Keyword: word -- word",
+                      "   Site: ",
+                      "  Index: ",
+                      "   Look: ",
+                      "QS_WWW: Search for word -- From 127.0.0.1",
+                      "Writing Header"};
   for (int i = 0; i < 5; ++i) expected.push_back("Writing Line");
-  for (const char* step : {"Writing Footer", "Writing Next URL", "Writing End of page", "Copyright",
-                           "/search?keyword=word&site=&index=2", "Keyword: word -- word", "   Site: ",
-                           "  Index: 2 -- 2", "   Look: ", "Got Record 2 -- 2", "qeqbtv: Restoring Position",
-                           "Writing Header", "Writing Line", "Writing Footer", "Writing Home URL",
-                           "Writing End of page", "Copyright"}) {
+  for (const char* step :
+       {"Writing Footer", "Writing Next URL", "Writing End of page", "Copyright", "/search?keyword=word&site=&index=2",
+        "Keyword: word -- word", "   Site: ", "  Index: 2 -- 2", "   Look: ", "Got Record 2 -- 2",
+        "qeqbtv: Restoring Position", "Writing Header", "Writing Line", "Writing Footer", "Writing Home URL",
+        "Writing End of page", "Copyright"}) {
     expected.push_back(step);
   }
   EXPECT_EQ(strings(from, logged.end()), expected);

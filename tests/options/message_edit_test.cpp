@@ -21,7 +21,9 @@ const std::string ref = "\x01N)QS_WTITLE\x01";
 const std::string original =
     "Worldgroup Scoutex\n\n\n"
     "MAXHITS0 {Max. # of Matches to Display (set 1): 10} N 5 100\n\n"
-    "WWWLIN0 {<LI>" + ref + "~}~~</LI>\r\nnext},{<P>deux~}</P>} T Line on Result Page\r\n\r\n"
+    "WWWLIN0 {<LI>" +
+    ref +
+    "~}~~</LI>\r\nnext},{<P>deux~}</P>} T Line on Result Page\r\n\r\n"
     "WWWLIN1 {keep me},  T second set\n"
     "\n";
 

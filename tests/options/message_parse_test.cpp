@@ -73,8 +73,7 @@ TEST(ValuePart, FromTheLastWord) {
     const char* text;
     const char* value;
   } cases[] = {
-      {"Max. # of Matches: 10", "10"}, {"10", "10"},     {"", ""},
-      {"prompt\nYES", "YES"},          {"a b  ", "b  "}, {"   ", "   "},
+      {"Max. # of Matches: 10", "10"}, {"10", "10"}, {"", ""}, {"prompt\nYES", "YES"}, {"a b  ", "b  "}, {"   ", "   "},
   };
   for (auto& c : cases) {
     std::string_view text = c.text;
@@ -102,8 +101,7 @@ TEST_F(ParseTest, FormatErrorsAreFatal) {
     int languages;
     std::string message;
   } cases[] = {
-      {"long name", "ABCDEFGHIJ {x} T\n", 0,
-       "Option name \"ABCDEFGH...\" is too long in the .MSG file"},
+      {"long name", "ABCDEFGHIJ {x} T\n", 0, "Option name \"ABCDEFGH...\" is too long in the .MSG file"},
       {"no closing brace", "OK {x} T\nOPEN {never closed ~}\n", 0,
        "After \"OPEN {\", we can't find a normal \"}\" in the .MSG file"},
       {"too many languages", "TWO {a},{b},{c} T\n", 2,
@@ -134,8 +132,7 @@ namespace {
 // Any cut of a message file either parses or stops with a format error;
 // never a crash or a memory fault.
 TEST_F(ParseTest, CutFilesParseOrStopCleanly) {
-  const std::string file =
-      "Head\r\nA {x~}y~~z~]} N 1 2\r\n\r\nB {t},{u},{v} (p) T d\r\nC {} S\n";
+  const std::string file = "Head\r\nA {x~}y~~z~]} N 1 2\r\n\r\nB {t},{u},{v} (p) T d\r\nC {} S\n";
   for (std::size_t cut = 0; cut <= file.size(); cut += 2) {
     child_result r = run_child([&] { parse_message_text(file.substr(0, cut), {8, 3}); });
     EXPECT_TRUE(r.exit_code == 0 || r.exit_code == 90) << cut << ": " << r.err;
@@ -149,8 +146,8 @@ namespace {
 // Random files made of the bytes that carry the structure: each parses or
 // stops with one of the reader's own texts, and never hangs or faults.
 TEST_F(ParseTest, RandomFilesParseOrStopWithAFormatText) {
-  const std::string pieces[] = {"{", "}", "~", ",", " ", "\r\n", "\n", "NAME", "ABCDEFGHIJ",
-                                "T", "(", ")", "\x01", "x", "~}", ",{", "\x1a"};
+  const std::string pieces[] = {"{", "}", "~", ",",    " ", "\r\n", "\n", "NAME", "ABCDEFGHIJ",
+                                "T", "(", ")", "\x01", "x", "~}",   ",{", "\x1a"};
   const char* const texts[] = {"Option name \"", "After \"", "There are more than ",
                                "The alternate language versions of "};
   std::mt19937 random(7);

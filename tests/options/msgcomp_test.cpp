@@ -17,8 +17,7 @@ int run(const std::string& command) {
 
 TEST_F(MsgcompTest, CompilesBesideTheSource) {
   std::filesystem::create_directory("host");
-  write_file("host/QS_WWW.MSG",
-             "Heading\r\n\r\nMAXHITS0 {Max: 25} N 5 100\r\n\r\nWWWEND0 {</BODY>~}} T End\r\n");
+  write_file("host/QS_WWW.MSG", "Heading\r\n\r\nMAXHITS0 {Max: 25} N 5 100\r\n\r\nWWWEND0 {</BODY>~}} T End\r\n");
   ASSERT_EQ(run(std::string(QS_BIN_DIR) + "/msgcomp host/QS_WWW.MSG"), 0) << read_whole("err.txt");
   option_file* file = open_option_file("host/QS_WWW.MCV");
   EXPECT_EQ(option_number(1, 5, 100), 25);

@@ -23,7 +23,9 @@ const std::string sample =
     "MINLEN {Shortest keyword: 3} N 2 30\r\n\r\n"
     "LOGREQ {Log requests? YES} Y Log\r\n\r\n"
     "LOGOFF {Log? no} Y Log\r\n\r\n"
-    "HEAD {<A HREF=\"" + ref + "\">next ~} page</A>\r\nline two} T Head\r\n\r\n"
+    "HEAD {<A HREF=\"" +
+    ref +
+    "\">next ~} page</A>\r\nline two} T Head\r\n\r\n"
     "WORDY {Bad number: 1x} N 1 10\r\n\r\n"
     "MAYBE {Log? perhaps} Y Log\r\n\r\n"
     "SIGNED {Offset:   -7  } N -10 10\r\n";
@@ -221,10 +223,18 @@ TEST_F(ReaderTest, RandomlyDamagedFilesNeverDecodeOutOfBounds) {
     for (std::size_t changes = 1 + pick(3); changes > 0; --changes) {
       const std::size_t at = pick(bytes.size() - 1);
       switch (pick(3)) {
-        case 0: bytes[at] = interesting[pick(std::size(interesting) - 1)]; break;
-        case 1: bytes[at] = static_cast<char>(pick(255)); break;
-        case 2: bytes.insert(at, 1, static_cast<char>(pick(255))); break;
-        default: bytes.erase(at, 1 + pick(4)); break;
+        case 0:
+          bytes[at] = interesting[pick(std::size(interesting) - 1)];
+          break;
+        case 1:
+          bytes[at] = static_cast<char>(pick(255));
+          break;
+        case 2:
+          bytes.insert(at, 1, static_cast<char>(pick(255)));
+          break;
+        default:
+          bytes.erase(at, 1 + pick(4));
+          break;
       }
       if (bytes.empty()) break;
     }
@@ -245,7 +255,9 @@ TEST(StripAnsi, RemovesEscapeSequences) {
       {"plain", "plain"},
       {"\x1b[1;33mYellow\x1b[0m text", "Yellow text"},
       {"a\x1b[2Jb", "ab"},
-      {"two\x1b" "cchar", "twochar"},
+      {"two\x1b"
+       "cchar",
+       "twochar"},
       {"ends with escape\x1b", "ends with escape"},
       {"ends inside\x1b[12", "ends inside"},
   };

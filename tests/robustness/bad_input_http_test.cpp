@@ -143,9 +143,10 @@ TEST_F(BadInput, MalformedRequestsLeaveTheServerServing) {
       {"negative length", "POST /WGScoutex.htm HTTP/1.1\r\nContent-Length: -5\r\n\r\nabc"},
       {"bad chunk", "POST /WGScoutex.htm HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\nZZ\r\nabc\r\n"},
       {"pipelined junk", "GET /WGScoutex.htm?KeyWord=modem HTTP/1.1\r\nHost: x\r\n\r\n" + random_bytes(random, 2000)},
-      {"pipelined requests", "GET /WGScoutex.htm?KeyWord=modem HTTP/1.1\r\nHost: x\r\n\r\n"
-                             "GET /WGScoutex.htm?KeyWord=club HTTP/1.1\r\nHost: x\r\n\r\n"
-                             "GET /WGScoutex.htm?KeyWord=%zz HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n"},
+      {"pipelined requests",
+       "GET /WGScoutex.htm?KeyWord=modem HTTP/1.1\r\nHost: x\r\n\r\n"
+       "GET /WGScoutex.htm?KeyWord=club HTTP/1.1\r\nHost: x\r\n\r\n"
+       "GET /WGScoutex.htm?KeyWord=%zz HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n"},
       {"long target", "GET /WGScoutex.htm?KeyWord=" + std::string(100000, 'k') + " HTTP/1.1\r\n\r\n"},
   };
   for (const auto& [name, bytes] : cases) {
@@ -194,23 +195,61 @@ TEST_F(BadInput, SlowAndHalfSentRequestsDoNotHoldUpOthers) {
 // Random page files: tags, entities, titles, the exclusion marker, long
 // words, every byte value, Ctrl-Z, and sizes around the parser's chunk.
 std::string random_page(std::mt19937& random) {
-  static const char* const pieces[] = {
-      "<P>", "</P>", "<B>", "<A HREF=\"x.htm\">", "</A>", "<", ">", "<<>>", "<TITLE>", "</TITLE>",
-      "<title>A title</title>", "<TITLE>", "</title>", "&amp;", "&lt;", "&#65;", "&#xFF;", "&#999999;",
-      "&nbsp;", "&bogus;", "&", "&;", "<!-- NOSEARCH>", "<!-- nosearch>", "<!--", "-->", "\x1A", "\xFF\xFF",
-      "\r\n", "\n", "\r", "\t", " ", "modem ", "Harbor ", "lights ", "MODEM ", "clubhouse ", "zqrandom "};
+  static const char* const pieces[] = {"<P>",
+                                       "</P>",
+                                       "<B>",
+                                       "<A HREF=\"x.htm\">",
+                                       "</A>",
+                                       "<",
+                                       ">",
+                                       "<<>>",
+                                       "<TITLE>",
+                                       "</TITLE>",
+                                       "<title>A title</title>",
+                                       "<TITLE>",
+                                       "</title>",
+                                       "&amp;",
+                                       "&lt;",
+                                       "&#65;",
+                                       "&#xFF;",
+                                       "&#999999;",
+                                       "&nbsp;",
+                                       "&bogus;",
+                                       "&",
+                                       "&;",
+                                       "<!-- NOSEARCH>",
+                                       "<!-- nosearch>",
+                                       "<!--",
+                                       "-->",
+                                       "\x1A",
+                                       "\xFF\xFF",
+                                       "\r\n",
+                                       "\n",
+                                       "\r",
+                                       "\t",
+                                       " ",
+                                       "modem ",
+                                       "Harbor ",
+                                       "lights ",
+                                       "MODEM ",
+                                       "clubhouse ",
+                                       "zqrandom "};
   static const std::size_t chunk_sizes[] = {16382, 16383, 16384, 32766, 32767, 32768};
   std::string page;
   const std::size_t target = random() % 6 == 0 ? chunk_sizes[random() % std::size(chunk_sizes)] : random() % 3000;
   while (page.size() < target) {
     switch (random() % 8) {
-      case 0: page += random_bytes(random, random() % 40); break;
+      case 0:
+        page += random_bytes(random, random() % 40);
+        break;
       case 1: {
         const std::size_t length = random() % 600;  // its own draw: one order in every build
         page += std::string(length, static_cast<char>('a' + random() % 26)) + " ";
         break;
       }
-      default: page += pieces[random() % std::size(pieces)]; break;
+      default:
+        page += pieces[random() % std::size(pieces)];
+        break;
     }
   }
   page.resize(target);
@@ -272,7 +311,8 @@ TEST_F(BadInput, RandomPagesAreIndexedIntoAWholeIndexAndSearched) {
     if (searched++ % 7 != 0) continue;
     const http_reply reply = http_get(host->port, search_url(escaped(text)));
     ASSERT_EQ(result_page_fault(reply), "") << text;
-    const bool plain = std::all_of(text.begin(), text.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
+    const bool plain =
+        std::all_of(text.begin(), text.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
     if (plain) {
       EXPECT_FALSE(hit_links(reply.body).empty()) << text;
     }

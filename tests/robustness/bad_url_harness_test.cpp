@@ -71,8 +71,15 @@ TEST_F(BadUrlInProcess, RawBytesAfterEachPathTheModuleKnows) {
   // Bytes 0x01-0xFF (a zero ends the URL the server hands over) after the
   // search path, the start page, the graphics path, and at lengths around
   // the module's 120-character copy.
-  static const char* const fronts[] = {"/WGScoutex.htm?KeyWord=", "/WGScoutex.htm", "/wgscoutex.htm?",
-                                       "/Scoutex.htm", "/scoutex.htm?", "/qs_www/", "/QS_WWW/", "/", ""};
+  static const char* const fronts[] = {"/WGScoutex.htm?KeyWord=",
+                                       "/WGScoutex.htm",
+                                       "/wgscoutex.htm?",
+                                       "/Scoutex.htm",
+                                       "/scoutex.htm?",
+                                       "/qs_www/",
+                                       "/QS_WWW/",
+                                       "/",
+                                       ""};
   std::mt19937 random(12);
   for (int i = 0; i < 1500; ++i) {
     std::string tail = random_bytes(random, random() % 3 ? random() % 40 : 100 + random() % 40);

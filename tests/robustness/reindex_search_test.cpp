@@ -22,7 +22,10 @@ const std::string fresh_word = "zqfresh";
 // can only be a page that holds it.
 std::string word(int i) { return std::string("zq") + char('a' + i / 26) + char('a' + i % 26) + "w"; }
 
-std::string page_name(int k) { return k % 10 == 0 ? "top" + std::to_string(k) + ".htm" : "d" + std::to_string(k % 4) + "/p" + std::to_string(k) + ".htm"; }
+std::string page_name(int k) {
+  return k % 10 == 0 ? "top" + std::to_string(k) + ".htm"
+                     : "d" + std::to_string(k % 4) + "/p" + std::to_string(k) + ".htm";
+}
 
 std::map<int, std::string> make_pages() {
   std::mt19937 random(20261222);
@@ -33,7 +36,8 @@ std::map<int, std::string> make_pages() {
     for (int w = 0; w < word_count; ++w) {
       if (random() % 5 != 0) continue;
       std::string text = word(w);
-      if (random() % 2) for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      if (random() % 2)
+        for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
       html += "<P>" + std::string(filler) + text + " " + filler + "</P>\n";
     }
     html += "</BODY></HTML>\n";
@@ -135,7 +139,8 @@ TEST_F(SearchDuringIndexing, FullIndexThenChangedPagesNeverGiveAFailedReplyOrAWr
   // Every third page changes (a word more) and a few pages are new: each is
   // removed and indexed again under a new number while searches go on.
   for (int k = 0; k < page_count; k += 3) pages[k] += "<P>" + fresh_word + "</P>\n";
-  for (int k = page_count; k < page_count + 20; ++k) pages[k] = "<P>" + word(k % word_count) + " " + fresh_word + "</P>\n";
+  for (int k = page_count; k < page_count + 20; ++k)
+    pages[k] = "<P>" + word(k % word_count) + " " + fresh_word + "</P>\n";
   for (const auto& [k, html] : pages)
     if (k % 3 == 0 || k >= page_count) write_page(host, page_name(k), html);
   words.push_back(fresh_word);

@@ -43,10 +43,10 @@ std::string search_url(const std::string& keyword) { return "/WGScoutex.htm?KeyW
 std::string result_page_fault(const http_reply& reply) {
   if (reply.status != 200) return "status " + std::to_string(reply.status) + ":\n" + reply.head;
   if (reply.header("Content-Length") != std::to_string(reply.body.size()))
-    return "Content-Length " + reply.header("Content-Length") + " for " + std::to_string(reply.body.size()) +
-           " bytes";
+    return "Content-Length " + reply.header("Content-Length") + " for " + std::to_string(reply.body.size()) + " bytes";
   static const std::string credit = "written by the QS_WWW developers -- >\n";
-  if (reply.body.size() < credit.size() || reply.body.compare(reply.body.size() - credit.size(), credit.size(), credit) != 0)
+  if (reply.body.size() < credit.size() ||
+      reply.body.compare(reply.body.size() - credit.size(), credit.size(), credit) != 0)
     return "the page does not end with its credit comment:\n" + reply.body;
   const bool nope = reply.body.find("There are no web pages at") != std::string::npos;
   const bool hits = !hit_links(reply.body).empty();

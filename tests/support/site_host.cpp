@@ -75,11 +75,11 @@ bool site_host::start(std::string& error) {
   if (!lay_out_host(drive_c, ranked, error)) return false;
   const fs::path host_dir = host_dir_of(drive_c);
   // The console beside the host directory, not among the files it serves.
-  host_ =
-      std::make_unique<running_host>(host_start{host_dir,
-                                              {"QS_WWW"},
-                                              {{"DOS_DRIVES", "C=" + drive_c.string()}, {"MCVPATH", host_dir.string()}},
-                                              drive_c / "console.txt"});
+  host_ = std::make_unique<running_host>(
+      host_start{host_dir,
+                 {"QS_WWW"},
+                 {{"DOS_DRIVES", "C=" + drive_c.string()}, {"MCVPATH", host_dir.string()}},
+                 drive_c / "console.txt"});
   port = host_->port();
   if (port == 0) return error = "the host did not start listening", false;
   return true;

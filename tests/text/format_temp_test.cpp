@@ -26,6 +26,4 @@ TEST(FormatTemp, LongResultIsCutToFit) {
   EXPECT_EQ(result, "<" + big.substr(0, format_temp_size - 2));
 }
 
-TEST(FormatTemp, OutsideTextIsNeverAFormat) {
-  EXPECT_STREQ(format_temp("%s", "100%s %n %d"), "100%s %n %d");
-}
+TEST(FormatTemp, OutsideTextIsNeverAFormat) { EXPECT_STREQ(format_temp("%s", "100%s %n %d"), "100%s %n %d"); }

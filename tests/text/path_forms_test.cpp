@@ -9,8 +9,7 @@ TEST(PathForms, UrlAndDosSpelling) {
     std::string text, url, dos;
   };
   const test_case cases[] = {
-      {"C:\\WGSERV\\WebPages\\Index.HTM", "c:/wgserv/webpages/index.htm",
-       "C:\\WGSERV\\WEBPAGES\\INDEX.HTM"},
+      {"C:\\WGSERV\\WebPages\\Index.HTM", "c:/wgserv/webpages/index.htm", "C:\\WGSERV\\WEBPAGES\\INDEX.HTM"},
       {"www.Site.com/Docs\\A.htm", "www.site.com/docs/a.htm", "WWW.SITE.COM\\DOCS\\A.HTM"},
       {"\xC4\xE4/\x81", "\xC4\xE4/\x81", "\xC4\xE4\\\x81"},
       {"", "", ""},

@@ -21,8 +21,7 @@ struct text_buffer {
 };
 
 // What every caller did before replace_all: call replace_first until false.
-std::size_t replace_loop(char* text, std::size_t size, const char* old_text,
-                         const char* new_text) {
+std::size_t replace_loop(char* text, std::size_t size, const char* old_text, const char* new_text) {
   std::size_t count = 0;
   while (replace_first(text, size, old_text, new_text)) ++count;
   return count;
@@ -30,10 +29,9 @@ std::size_t replace_loop(char* text, std::size_t size, const char* old_text,
 
 // How a search URL's escapes are decoded, row by row in this order.
 const char* const escapes[][2] = {
-    {"%22", ""},  {"%23", "#"}, {"%24", "$"}, {"%25", "%"}, {"%26", "&"}, {"%27", "'"},
-    {"%28", "("}, {"%29", ")"}, {"%2A", "*"}, {"%2B", "+"}, {"%2C", ","}, {"%2D", "-"},
-    {"%2E", "."}, {"%2F", "/"}, {"%3A", ":"}, {"%3B", ";"}, {"%3C", "<"}, {"%3D", "="},
-    {"%3E", ">"}, {"%3F", "?"}, {"%40", "@"},
+    {"%22", ""},  {"%23", "#"}, {"%24", "$"}, {"%25", "%"}, {"%26", "&"}, {"%27", "'"}, {"%28", "("},
+    {"%29", ")"}, {"%2A", "*"}, {"%2B", "+"}, {"%2C", ","}, {"%2D", "-"}, {"%2E", "."}, {"%2F", "/"},
+    {"%3A", ":"}, {"%3B", ";"}, {"%3C", "<"}, {"%3D", "="}, {"%3E", ">"}, {"%3F", "?"}, {"%40", "@"},
 };
 
 std::string decode(const std::string& url, bool with_loop) {
@@ -110,8 +108,8 @@ TEST(ReplaceAll, UrlEscapesDecodeInTableOrder) {
     std::string url, decoded;
   };
   const test_case cases[] = {
-      {"KeyWord=%2525", "KeyWord=%"},     // decoded again from the start
-      {"KeyWord=%2522", "KeyWord=%22"},   // %22 went before %25 made it
+      {"KeyWord=%2525", "KeyWord=%"},    // decoded again from the start
+      {"KeyWord=%2522", "KeyWord=%22"},  // %22 went before %25 made it
       {"%252525&x=%2f%2F", "%&x=//"},
       {"KeyWord=a%20b", "KeyWord=a%20b"},  // not in the table
       {"%2%22B", "+"},                     // %22 goes first and makes a %2B
@@ -133,10 +131,9 @@ TEST(ReplaceAll, MatchesMadeByAReplacementAreReplaced) {
     std::string result;
   };
   const test_case cases[] = {
-      {"aab", "ab", "b", 2, "b"},       // the new match begins before the old one
-      {"aabb", "ab", "ba", 4, "bbaa"},  // equal lengths shuffle left
-      {"xaAy", "a", "", 2, "xy"},
-      {"abab", "AB", "Ab", 1, "Abab"},  // replacing a text by itself stops at once
+      {"aab", "ab", "b", 2, "b"},                                        // the new match begins before the old one
+      {"aabb", "ab", "ba", 4, "bbaa"},                                   // equal lengths shuffle left
+      {"xaAy", "a", "", 2, "xy"},      {"abab", "AB", "Ab", 1, "Abab"},  // replacing a text by itself stops at once
       {"none", "x", "y", 0, "none"},
   };
   for (const test_case& c : cases) {
@@ -187,12 +184,10 @@ TEST(ReplaceAll, SameAsTheLoopOnRandomTexts) {
     const std::size_t size = text.size() + 1 + (grows && !near_limit ? pick(0, 60) : 20000);
 
     text_buffer reference(text, size), buffer(text, size);
-    const std::size_t loop_count =
-        replace_loop(reference.data(), size, old_text.c_str(), new_text.c_str());
+    const std::size_t loop_count = replace_loop(reference.data(), size, old_text.c_str(), new_text.c_str());
     const std::size_t count = replace_all(buffer.data(), size, old_text.c_str(), new_text.c_str());
-    ASSERT_EQ(buffer.text(), reference.text())
-        << "text " << text.substr(text.size() > 50 ? text.size() - 50 : 0) << " old " << old_text
-        << " new " << new_text << " size " << size;
+    ASSERT_EQ(buffer.text(), reference.text()) << "text " << text.substr(text.size() > 50 ? text.size() - 50 : 0)
+                                               << " old " << old_text << " new " << new_text << " size " << size;
     ASSERT_EQ(count, loop_count);
   }
 }

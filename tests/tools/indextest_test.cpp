@@ -55,8 +55,7 @@ class Indextest : public ToolDir {
 std::map<std::string, std::string> index_files() {
   std::map<std::string, std::string> files;
   for (const auto& entry : std::filesystem::directory_iterator("."))
-    if (entry.path().extension() == ".DAT")
-      files[entry.path().filename().string()] = read_whole(entry.path().string());
+    if (entry.path().extension() == ".DAT") files[entry.path().filename().string()] = read_whole(entry.path().string());
   return files;
 }
 
@@ -115,13 +114,11 @@ TEST_F(Indextest, KeywordOfAMissingPageIsSkipped) {
   ASSERT_TRUE(found);
 
   ASSERT_EQ(run_tool("indextest", {"widget"}).exit_code, 0);
-  EXPECT_EQ(read_whole("RESULT.TXT"),
-            exact_heading + page_a + goods + prefix_heading + goods + page_a + goods + deep);
+  EXPECT_EQ(read_whole("RESULT.TXT"), exact_heading + page_a + goods + prefix_heading + goods + page_a + goods + deep);
 }
 
 TEST_F(Indextest, WrongArgumentCountShowsUsageAndTouchesNothing) {
-  for (const std::vector<std::string>& args :
-       {std::vector<std::string>{}, std::vector<std::string>{"two", "words"}}) {
+  for (const std::vector<std::string>& args : {std::vector<std::string>{}, std::vector<std::string>{"two", "words"}}) {
     tool_result run = run_tool("indextest", args);
     EXPECT_EQ(run.exit_code, 2);
     EXPECT_NE(run.output.find("\nUsage:\n          indextest <keyword>\n"

@@ -12,7 +12,7 @@
 
 namespace {
 
-const char* const set_names[] = {"MAXHITS", "NOSITE", "WRONGKE", "WWWHDR", "WWWLIN",
+const char* const set_names[] = {"MAXHITS", "NOSITE", "WRONGKE", "WWWHDR",  "WWWLIN",
                                  "WWWFTR",  "WWWEND", "WWWHOME", "WWWNEXT", "WWWNOPE"};
 
 std::string text_of(const std::string& file, const std::string& name) {
@@ -67,8 +67,7 @@ TEST_F(Msgsets, ClearResetsExactlyTheNamedSet) {
     int digit;
   };
   const row rows[] = {
-      {{"Clear", "1"}, 0}, {{"Clear", "10"}, 9}, {{"clear", "4"}, 3},
-      {{"CLEAR", "  +7"}, 6}, {{"cLeAr", "2nd"}, 1},
+      {{"Clear", "1"}, 0}, {{"Clear", "10"}, 9}, {{"clear", "4"}, 3}, {{"CLEAR", "  +7"}, 6}, {{"cLeAr", "2nd"}, 1},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.args[0] + " " + r.args[1]);
@@ -94,13 +93,11 @@ TEST_F(Msgsets, DefaultTemplatesHoldStoredVariableReferences) {
   install_shipped_files();
   mark_every_set();
   ASSERT_EQ(run_tool("msgsets", {"Clear", "3"}).exit_code, 0);
-  EXPECT_EQ(text_of("QS_WWW.MSG", "WWWLIN2"),
-            "<LI><A HREF=\"\x01N'QS_WFURL\x01\"><B> \x01N)QS_WTITLE\x01</B></A>\n");
+  EXPECT_EQ(text_of("QS_WWW.MSG", "WWWLIN2"), "<LI><A HREF=\"\x01N'QS_WFURL\x01\"><B> \x01N)QS_WTITLE\x01</B></A>\n");
   EXPECT_EQ(text_of("QS_WWW.MSG", "WWWFTR2"), "\n<HR>\n");
   EXPECT_EQ(text_of("QS_WWW.MSG", "WWWEND2"), "\n<HR>\n</FORM>\n</BODY>\n</HTML>\n");
   std::string next = text_of("QS_WWW.MSG", "WWWNEXT2");
-  EXPECT_NE(next.find("[<A HREF=\"\x01N+QS_WURLNEXT\x01\">\n<B> MORE LINKS </B></A> |\n"),
-            std::string::npos);
+  EXPECT_NE(next.find("[<A HREF=\"\x01N+QS_WURLNEXT\x01\">\n<B> MORE LINKS </B></A> |\n"), std::string::npos);
   EXPECT_NE(next.find("\x01N+ZQ_WDEFPAG\x01"), std::string::npos);
 }
 
@@ -160,8 +157,8 @@ TEST_F(Msgsets, WrongCommandLinesChangeNothing) {
     EXPECT_EQ(run.exit_code, usage_error ? 2 : 1);
     EXPECT_NE(run.output.find("Scoutex HTML Set Handler V1.00"), std::string::npos);
     for (const std::string& message : messages)
-      EXPECT_EQ(run.output.find(message) != std::string::npos, message == r.message)
-          << message << " in:\n" << run.output;
+      EXPECT_EQ(run.output.find(message) != std::string::npos, message == r.message) << message << " in:\n"
+                                                                                     << run.output;
     EXPECT_EQ(read_whole("QS_WWW.MSG"), r.module_file ? shipped("QS_WWW.MSG") : "");
     EXPECT_EQ(exists("QS_WWW.MSG"), r.module_file);
     EXPECT_FALSE(exists("new.msg"));
@@ -217,11 +214,12 @@ TEST_F(Msgsets, ImportCopiesTheTenOptionsIntoTheSet) {
     EXPECT_EQ(text_of("QS_WWW.MSG", with_digit("MAXHITS", r.digit)),
               "Max. # of Matches to Display (set " + std::to_string(r.digit + 1) + "): 42");
     const std::pair<const char*, const char*> texts[] = {
-        {"NOSITE", "no site } here"}, {"WRONGKE", "wrong\nkey"}, {"WWWHDR", "header"},
-        {"WWWLIN", "line \x01N'QS_WFURL\x01"}, {"WWWFTR", "footer ~"}, {"WWWEND", "end"},
-        {"WWWHOME", "home"}, {"WWWNEXT", "next"}, {"WWWNOPE", "nope"}};
-    for (const auto& [name, text] : texts)
-      EXPECT_EQ(text_of("QS_WWW.MSG", with_digit(name, r.digit)), text) << name;
+        {"NOSITE", "no site } here"}, {"WRONGKE", "wrong\nkey"},
+        {"WWWHDR", "header"},         {"WWWLIN", "line \x01N'QS_WFURL\x01"},
+        {"WWWFTR", "footer ~"},       {"WWWEND", "end"},
+        {"WWWHOME", "home"},          {"WWWNEXT", "next"},
+        {"WWWNOPE", "nope"}};
+    for (const auto& [name, text] : texts) EXPECT_EQ(text_of("QS_WWW.MSG", with_digit(name, r.digit)), text) << name;
     EXPECT_EQ(blocks_outside_set("QS_WWW.MSG", r.digit), before);
   }
 }
@@ -231,20 +229,13 @@ TEST_F(Msgsets, ImportCopiesTheTenOptionsIntoTheSet) {
 // description of its kind, the set number in place.
 std::string exported_marked_set(int set) {
   const std::pair<const char*, const char*> lines[] = {
-      {"NOSITE", " T No Such Site             (set %d)"},
-      {"WRONGKE", " T Wrong Key                (set %d)"},
-      {"WWWHDR", " T Header of Result Page    (set %d)"},
-      {"WWWLIN", " T Line on Result Page      (set %d)"},
-      {"WWWFTR", " T End of Result List       (set %d)"},
-      {"WWWEND", " T End of Result Page       (set %d)"},
-      {"WWWHOME", " T Home Button 4 Last Page  (set %d)"},
-      {"WWWNEXT", " T Next Page Button         (set %d)"},
+      {"NOSITE", " T No Such Site             (set %d)"},  {"WRONGKE", " T Wrong Key                (set %d)"},
+      {"WWWHDR", " T Header of Result Page    (set %d)"},  {"WWWLIN", " T Line on Result Page      (set %d)"},
+      {"WWWFTR", " T End of Result List       (set %d)"},  {"WWWEND", " T End of Result Page       (set %d)"},
+      {"WWWHOME", " T Home Button 4 Last Page  (set %d)"}, {"WWWNEXT", " T Next Page Button         (set %d)"},
       {"WWWNOPE", " T No Hits page             (set %d)"}};
-  auto numbered = [set](std::string text) {
-    return text.replace(text.find("%d"), 2, std::to_string(set));
-  };
-  std::string out = "Worldgroup Scoutex\r\n" +
-                    numbered("MAXHITS {Max. # of Matches to Display (set %d): ") +
+  auto numbered = [set](std::string text) { return text.replace(text.find("%d"), 2, std::to_string(set)); };
+  std::string out = "Worldgroup Scoutex\r\n" + numbered("MAXHITS {Max. # of Matches to Display (set %d): ") +
                     std::to_string(60 + set - 1) + "} N 5 100\r\n\r\n";
   for (const auto& [name, rest] : lines)
     out += std::string(name) + " {old " + with_digit(name, set - 1) + "}" + numbered(rest) + "\r\n\r\n";
@@ -288,8 +279,7 @@ TEST_F(Msgsets, ExportThenImportKeepsBracesAndTildes) {
   ASSERT_EQ(run_tool("msgsets", {"Export", "round.msg", "2"}).exit_code, 0);
   ASSERT_EQ(run_tool("msgsets", {"Import", "round.msg", "5"}).exit_code, 0);
   for (int i = 1; i < 10; ++i)
-    EXPECT_EQ(text_of("QS_WWW.MSG", with_digit(set_names[i], 4)),
-              text_of("QS_WWW.MSG", with_digit(set_names[i], 1)))
+    EXPECT_EQ(text_of("QS_WWW.MSG", with_digit(set_names[i], 4)), text_of("QS_WWW.MSG", with_digit(set_names[i], 1)))
         << set_names[i];
   EXPECT_EQ(*find_option_value("QS_WWW.MSG", "MAXHITS4"), "77");
   EXPECT_EQ(blocks_outside_set("QS_WWW.MSG", 4), before);
@@ -447,8 +437,8 @@ TEST_F(Msgsets, RewriteThatCannotWriteIsFatal) {
       fs::permissions(dir_, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
                                 fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
     // A directory closed to writing stops only a user other than root.
-    tool_result run = run_tool("msgsets", {"Clear", "1"}, r.prepare,
-                               r.closed_directory ? tool_user::nobody : tool_user::own);
+    tool_result run =
+        run_tool("msgsets", {"Clear", "1"}, r.prepare, r.closed_directory ? tool_user::nobody : tool_user::own);
     fs::permissions(dir_, fs::perms::owner_all);
     EXPECT_EQ(run.exit_code, 90) << run.output;
     EXPECT_NE(read_whole("CATASTRO.TXT").find(r.message), std::string::npos) << read_whole("CATASTRO.TXT");
@@ -476,8 +466,8 @@ TEST_F(Msgsets, MoreThanAHundredPendingChangesAreFatal) {
 TEST_F(Msgsets, KilledWhileRewritingLosesNothing) {
   std::string big = shipped("QS_WWW.MSG");
   for (int i = 0; i < 40000; ++i)
-    big += "FILL" + std::to_string(i % 10000) + " {filler text for a long rewrite " +
-           std::to_string(i) + "} T filler\r\n\r\n";
+    big += "FILL" + std::to_string(i % 10000) + " {filler text for a long rewrite " + std::to_string(i) +
+           "} T filler\r\n\r\n";
   write_file("MJRBBS.CFG", shipped("MJRBBS.CFG"));
   write_file("QS_WWW.MSG", big);
   setcnf("MAXHITS0", "55");

@@ -65,7 +65,7 @@ TEST_F(ShippedFiles, OptionsStandAtTheirNumbers) {
   auto contents = parse_message_text(shipped("QS_WWW.MSG"), {std::string::npos, 1});
   const auto& blocks = contents.blocks;
   ASSERT_EQ(blocks.size(), 122u);
-  const char* templates[] = {"NOSITE", "WRONGKE", "WWWHDR", "WWWLIN", "WWWFTR",
+  const char* templates[] = {"NOSITE", "WRONGKE", "WWWHDR",  "WWWLIN", "WWWFTR",
                              "WWWEND", "WWWHOME", "WWWNEXT", "WWWNOPE"};
   for (int digit = 0; digit < 10; ++digit) {
     EXPECT_EQ(blocks[11 + digit].name, "MAXHITS" + std::to_string(digit));
@@ -81,11 +81,10 @@ TEST_F(ShippedFiles, OptionsStandAtTheirNumbers) {
     char type;
     const char* bounds;
   };
-  const typed general[] = {{3, 'B', ""},        {4, 'S', ""},  {5, 'N', "N 2 30"},  {6, 'N', "N 5 360"},
-                           {7, 'T', ""},        {8, 'T', ""},  {9, 'T', ""},        {10, 'T', ""},
-                           {11, 'S', ""},       {22, 'S', ""}, {23, 'S', ""},       {24, 'N', "N 1 10"},
-                           {25, 'B', ""},       {26, 'S', ""}, {27, 'B', ""},       {28, 'B', ""},
-                           {29, 'B', ""},       {31, 'T', ""},  {122, 'B', ""}};
+  const typed general[] = {{3, 'B', ""},  {4, 'S', ""},        {5, 'N', "N 2 30"}, {6, 'N', "N 5 360"}, {7, 'T', ""},
+                           {8, 'T', ""},  {9, 'T', ""},        {10, 'T', ""},      {11, 'S', ""},       {22, 'S', ""},
+                           {23, 'S', ""}, {24, 'N', "N 1 10"}, {25, 'B', ""},      {26, 'S', ""},       {27, 'B', ""},
+                           {28, 'B', ""}, {29, 'B', ""},       {31, 'T', ""},      {122, 'B', ""}};
   for (const typed& o : general) {
     const message_block& b = blocks[o.number - 1];
     EXPECT_EQ(option_type_letter(b.rest_of_line), o.type) << o.number;
@@ -109,8 +108,10 @@ TEST_F(ShippedFiles, SetOneIsTheRankedPage) {
     return std::string();
   };
   const std::vector<std::string> page_head = {
-      "<!DOCTYPE html>\n<html lang=\"en\">\n", "<meta charset=\"utf-8\">",
-      "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">", "<style>",
+      "<!DOCTYPE html>\n<html lang=\"en\">\n",
+      "<meta charset=\"utf-8\">",
+      "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">",
+      "<style>",
       "<form method=\"get\" action=\"" + reference("QS_WACTION") + "\"",
       "name=\"KeyWord\" value=\"" + reference("QS_WQUERY") + "\"",
       "name=\"Look\" value=\"" + reference("QS_WLOOK") + "\""};
@@ -127,8 +128,11 @@ TEST_F(ShippedFiles, SetOneIsTheRankedPage) {
       {"NOSITE0", true, false, {"QS_WURL"}, true},
       {"WRONGKE0", true, true, {"QS_WKWSIZE"}, true},
       {"WWWHDR0", true, true, {"QS_WFIRST", "QS_WLAST", "QS_WHITS"}, false},
-      {"WWWLIN0", false, false,
-       {"QS_WRANK", "QS_WLINK", "QS_WHTITLE", "QS_WEXCERPT", "QS_WKSIZE", "QS_WISODATE"}, false},
+      {"WWWLIN0",
+       false,
+       false,
+       {"QS_WRANK", "QS_WLINK", "QS_WHTITLE", "QS_WEXCERPT", "QS_WKSIZE", "QS_WISODATE"},
+       false},
       {"WWWFTR0", false, false, {}, false},
       {"WWWEND0", false, false, {}, true},
       {"WWWHOME0", false, false, {"QS_WPREVLINK"}, false},

@@ -38,9 +38,8 @@ std::string url_form_field(const PageDat& record, int offset) {
 }
 
 void show_hit(const PageDat& page, std::FILE* result_file) {
-  show("Title: " + url_form_field(page, pagedat::title) + "\n  URL: " +
-           url_form_field(page, pagedat::site_url) + url_form_field(page, pagedat::file_name) +
-           "\n",
+  show("Title: " + url_form_field(page, pagedat::title) + "\n  URL: " + url_form_field(page, pagedat::site_url) +
+           url_form_field(page, pagedat::file_name) + "\n",
        result_file);
 }
 
@@ -60,9 +59,8 @@ bool read_page_of_keyword(keyed_file* page_file, search_buffers& buffers) {
 }
 
 // One pass: opening query, then entries while the match rule holds.
-void run_pass(const char* word, key_query opening, bool (*matches)(const char*, const char*),
-              keyed_file* keyword_file, keyed_file* page_file, search_buffers& buffers,
-              std::FILE* result_file) {
+void run_pass(const char* word, key_query opening, bool (*matches)(const char*, const char*), keyed_file* keyword_file,
+              keyed_file* page_file, search_buffers& buffers, std::FILE* result_file) {
   std::uint8_t key[keydat::keyword_width] = {};
   std::strncpy(reinterpret_cast<char*>(key), word, keydat::keyword_width - 1);
 
@@ -80,8 +78,7 @@ void run_pass(const char* word, key_query opening, bool (*matches)(const char*, 
 
 }  // namespace
 
-void search_index(const char* word, keyed_file* keyword_file, keyed_file* page_file,
-                  std::FILE* result_file) {
+void search_index(const char* word, keyed_file* keyword_file, keyed_file* page_file, std::FILE* result_file) {
   search_buffers buffers;
   show("\nExact Matches\n", result_file);
   run_pass(word, key_query::equal, same_text, keyword_file, page_file, buffers, result_file);

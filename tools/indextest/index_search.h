@@ -13,5 +13,4 @@ struct keyed_file;
 // comparison; the word is used as typed (a word longer than a keyword finds
 // nothing).
 // REQUIRES: keyword_file and page_file are open on QS_WWWK.DAT and QS_WWWP.DAT.
-void search_index(const char* word, keyed_file* keyword_file, keyed_file* page_file,
-                  std::FILE* result_file);
+void search_index(const char* word, keyed_file* keyword_file, keyed_file* page_file, std::FILE* result_file);

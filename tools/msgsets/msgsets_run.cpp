@@ -76,8 +76,12 @@ std::optional<std::string> reachable_other_file(const char* argument) {
 // False when the command could not be carried out.
 bool carry_out(command what, const char* other_file, int digit, char* work_buffer) {
   switch (what) {
-    case command::import_set: import_set(other_file, digit); break;
-    case command::clear_set: clear_set(digit, work_buffer, work_buffer_size); break;
+    case command::import_set:
+      import_set(other_file, digit);
+      break;
+    case command::clear_set:
+      clear_set(digit, work_buffer, work_buffer_size);
+      break;
     case command::export_set:
       if (!export_set(other_file, digit)) {
         console_print("Cannot open output file.\nPress any key");
@@ -85,7 +89,8 @@ bool carry_out(command what, const char* other_file, int digit, char* work_buffe
         return false;
       }
       break;
-    case command::none: break;
+    case command::none:
+      break;
   }
   return true;
 }
@@ -115,9 +120,10 @@ int run_msgsets(int argc, char** argv) {
   if (what != command::clear_set) {
     other_path = reachable_other_file(argv[2]);
     if (!other_path) {
-      console_printf("\n%s is on no DOS drive: give it as a DOS path (C:\\DIR\\FILE.MSG), by a name in\n"
-                     "the current directory, or map its directory with DOS_DRIVES.\n",
-                     argv[2]);
+      console_printf(
+          "\n%s is on no DOS drive: give it as a DOS path (C:\\DIR\\FILE.MSG), by a name in\n"
+          "the current directory, or map its directory with DOS_DRIVES.\n",
+          argv[2]);
       return stop_with_message(exit_usage);
     }
   }

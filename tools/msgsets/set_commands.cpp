@@ -13,16 +13,13 @@
 
 namespace {
 
-std::string with_digit(const char* base_name, int digit) {
-  return base_name + std::to_string(digit);
-}
+std::string with_digit(const char* base_name, int digit) { return base_name + std::to_string(digit); }
 
 // One option copied from one file into a pending change of another name; a
 // lookup that finds nothing changes nothing.
-void copy_option(const char* from_file, const std::string& from_name, const std::string& to_name,
-                 bool value_only) {
-  auto found = value_only ? find_option_value(from_file, from_name.c_str())
-                          : find_option_text(from_file, from_name.c_str());
+void copy_option(const char* from_file, const std::string& from_name, const std::string& to_name, bool value_only) {
+  auto found =
+      value_only ? find_option_value(from_file, from_name.c_str()) : find_option_text(from_file, from_name.c_str());
   if (found) setcnf(to_name.c_str(), found->c_str());
 }
 
@@ -36,8 +33,7 @@ bool same_file(const char* a, const char* b) {
 
 void import_set(const char* other_file, int digit) {
   copy_option(other_file, "MAXHITS", with_digit("MAXHITS", digit), true);
-  for (const char* name : template_text_names)
-    copy_option(other_file, name, with_digit(name, digit), false);
+  for (const char* name : template_text_names) copy_option(other_file, name, with_digit(name, digit), false);
   applyem(module_message_file);
 }
 
@@ -54,8 +50,7 @@ bool export_set(const char* other_file, int digit) {
   }
 
   copy_option(module_message_file, with_digit("MAXHITS", digit), "MAXHITS", true);
-  for (const char* name : template_text_names)
-    copy_option(module_message_file, with_digit(name, digit), name, false);
+  for (const char* name : template_text_names) copy_option(module_message_file, with_digit(name, digit), name, false);
   applyem(other_file);
   return true;
 }

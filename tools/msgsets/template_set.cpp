@@ -4,9 +4,8 @@
 #include <cstdio>
 #include <initializer_list>
 
-const char* const template_text_names[template_text_options] = {
-    "NOSITE", "WRONGKE", "WWWHDR", "WWWLIN", "WWWFTR",
-    "WWWEND", "WWWHOME", "WWWNEXT", "WWWNOPE"};
+const char* const template_text_names[template_text_options] = {"NOSITE", "WRONGKE", "WWWHDR",  "WWWLIN", "WWWFTR",
+                                                                "WWWEND", "WWWHOME", "WWWNEXT", "WWWNOPE"};
 
 namespace {
 
@@ -52,8 +51,8 @@ std::string joined(std::initializer_list<part> parts) {
 }
 
 // Shared openings of the pages: title block with the index date and time.
-#define INDEX_UPDATED                                                       \
-  "<FONT SIZE=+2><B>Worldgroup Scoutex Results</B></FONT><BR>\n<B>Site "   \
+#define INDEX_UPDATED                                                    \
+  "<FONT SIZE=+2><B>Worldgroup Scoutex Results</B></FONT><BR>\n<B>Site " \
   "Index Updated: </B>\n<FONT COLOR=#FF0000><B>"
 
 std::string no_site() {
@@ -189,14 +188,23 @@ std::string exported_set_skeleton(int set_number) {
 
 std::string default_template_text(int text_option) {
   switch (text_option) {
-    case 0: return no_site();
-    case 1: return wrong_key();
-    case 2: return result_header();
-    case 3: return result_line();
-    case 4: return "\n<HR>\n";
-    case 5: return "\n<HR>\n</FORM>\n</BODY>\n</HTML>\n";
-    case 6: return home_button();
-    case 7: return next_button();
-    default: return no_hits();
+    case 0:
+      return no_site();
+    case 1:
+      return wrong_key();
+    case 2:
+      return result_header();
+    case 3:
+      return result_line();
+    case 4:
+      return "\n<HR>\n";
+    case 5:
+      return "\n<HR>\n</FORM>\n</BODY>\n</HTML>\n";
+    case 6:
+      return home_button();
+    case 7:
+      return next_button();
+    default:
+      return no_hits();
   }
 }
