@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/number_text.h"
 #include "host/dos_files.h"
 #include "host/dos_path.h"
 #include "host/fatal.h"
@@ -44,11 +45,10 @@ int host_languages() {
     if (line_end == std::string::npos) line_end = bytes->size();
     std::string line = bytes->substr(line_start, line_end - line_start);
     if (begins_with(line.c_str(), "NLingo=")) {
-      char* end = nullptr;
-      long count = std::strtol(line.c_str() + 7, &end, 10);
-      if (end == line.c_str() + 7 || !trimmed_end(end, " \t\r").empty() || count < 1 || count > 99)
+      const leading_number count = read_leading_number(std::string_view(line).substr(7), c_library_blanks);
+      if (!count.has_digits || !trimmed_end(count.rest, " \t\r").empty() || count.value < 1 || count.value > 99)
         fatal_error("BAD NLingo= LINE IN MJRBBS.CFG");
-      return static_cast<int>(count);
+      return static_cast<int>(count.value);
     }
     line_start = line_end + 1;
   }

@@ -13,6 +13,7 @@
 #include <system_error>
 #include <vector>
 
+#include "common/number_text.h"
 #include "host/dos_path.h"
 #include "host/message_file.h"
 #include "host/module.h"
@@ -102,9 +103,9 @@ web_settings read_web_settings() {
   }
   close_option_file(file);
   if (const char* port = std::getenv("QS_PORT")) {
-    char* end = nullptr;
-    const long value = std::strtol(port, &end, 10);
-    if (end != port && *end == '\0' && value >= 0 && value <= 65535) read.port = static_cast<int>(value);
+    const leading_number value = read_leading_number(port, c_library_blanks);
+    if (value.has_digits && value.rest.empty() && value.value >= 0 && value.value <= 65535)
+      read.port = static_cast<int>(value.value);
   }
   return read;
 }
