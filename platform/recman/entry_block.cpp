@@ -28,8 +28,7 @@ bool get_varint(const std::string& data, std::size_t limit, std::size_t& at, std
 }
 
 std::uint16_t get_u16le(const std::string& data, std::size_t at) {
-  return static_cast<std::uint16_t>(static_cast<std::uint8_t>(data[at]) |
-                                    static_cast<std::uint8_t>(data[at + 1]) << 8);
+  return static_cast<std::uint16_t>(static_cast<std::uint8_t>(data[at]) | static_cast<std::uint8_t>(data[at + 1]) << 8);
 }
 
 std::size_t shared_prefix(const std::string& a, const std::string& b) {

@@ -70,8 +70,8 @@ void prepare_all(keyed_file& file) {
   file.load_meta = prepare(file,
                            "SELECT max(next_position, coalesce((SELECT max(pos) FROM records), 0) + 1), record_count "
                            "FROM keyed_file");
-  file.store_meta = prepare(
-      file, "UPDATE keyed_file SET next_position = ?1, record_count = ?2, next_run = ?3, generation = ?4");
+  file.store_meta =
+      prepare(file, "UPDATE keyed_file SET next_position = ?1, record_count = ?2, next_run = ?3, generation = ?4");
 }
 
 // Builds a complete new file at building; failures name path, the file the
@@ -88,7 +88,9 @@ void build_keyed_file(const std::string& building, const char* path, const file_
   {
     sqlite3_stmt* prepared = nullptr;
     int result = sqlite3_prepare_v2(
-        db.get(), "INSERT INTO keyed_file(spec, next_position, record_count, next_run, generation) VALUES(?1, 1, 0, 1, 0)", -1, &prepared, nullptr);
+        db.get(),
+        "INSERT INTO keyed_file(spec, next_position, record_count, next_run, generation) VALUES(?1, 1, 0, 1, 0)", -1,
+        &prepared, nullptr);
     owned_statement insert(prepared);
     if (result == SQLITE_OK) {
       sqlite3_bind_blob(prepared, 1, specification, specification_length, SQLITE_STATIC);

@@ -68,8 +68,8 @@ bool query_runs(keyed_file& file, int key_number, key_query how, const key_bytes
 
 bool query_unique(keyed_file& file, int key_number, key_query how, const key_bytes& value) {
   key_statements& statements = file.keys[static_cast<std::size_t>(key_number)];
-  sqlite3_stmt* statement = how == key_query::first  ? statements.first.get()
-                            : how == key_query::last ? statements.last.get()
+  sqlite3_stmt* statement = how == key_query::first   ? statements.first.get()
+                            : how == key_query::last  ? statements.last.get()
                             : how == key_query::equal ? statements.equal.get()
                                                       : statements.greater.get();
   if (how == key_query::equal || how == key_query::greater)
@@ -105,6 +105,8 @@ call_snapshot::call_snapshot(keyed_file& file) : file_(file), opened_(!file.snap
   if (opened_) open_snapshot(file_);
 }
 
+// Ends the snapshot without a fatal stop, which a destructor must not make:
+// a read transaction that fails to end holds nothing the next call needs.
 call_snapshot::~call_snapshot() {
   if (opened_ && file_.snapshot) {
     file_.snapshot = false;

@@ -90,11 +90,10 @@ struct head_view {
 
 // The source's entry under the cursor; bytes null at its end.
 head_view head(const run_source& source) {
-  if (source.fresh)
-    return {source.at < source.fresh->size() ? &(*source.fresh)[source.at] : nullptr, false};
+  if (source.fresh) return {source.at < source.fresh->size() ? &(*source.fresh)[source.at] : nullptr, false};
   if (source.changes)
     return source.change != source.changes->end() ? head_view{&source.change->first, !source.change->second}
-                                                   : head_view{nullptr, false};
+                                                  : head_view{nullptr, false};
   if (source.done || !source.block.valid()) return {nullptr, false};
   return {&source.block.entry().bytes, source.block.entry().tombstone};
 }
@@ -246,7 +245,8 @@ namespace {
 // when none.
 std::string greatest_below(keyed_file& file, run_source& source, const std::string& bound) {
   if (source.fresh) {
-    auto end = bound.empty() ? source.fresh->end() : std::lower_bound(source.fresh->begin(), source.fresh->end(), bound);
+    auto end =
+        bound.empty() ? source.fresh->end() : std::lower_bound(source.fresh->begin(), source.fresh->end(), bound);
     return end == source.fresh->begin() ? std::string() : *(end - 1);
   }
   if (source.changes) {

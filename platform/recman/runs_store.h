@@ -68,8 +68,8 @@ struct run_cursor {
 struct runs_state {
   std::vector<run_info> runs;
   std::int64_t next_run = 1;
-  std::int64_t generation = -1;  // of the runs listed
-  bool checked = false;          // listed as the current snapshot has them
+  std::int64_t generation = -1;    // of the runs listed
+  bool checked = false;            // listed as the current snapshot has them
   std::vector<run_batch> batches;  // per key; unused for unique keys
   bool batch_written = false;
   // Every change of the batch or the runs listed makes cursors seek afresh.
