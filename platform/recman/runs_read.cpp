@@ -29,7 +29,8 @@ void load_runs(keyed_file& file) {
   int result;
   while ((result = sqlite3_step(load)) == SQLITE_ROW)
     runs.runs.push_back({sqlite3_column_int64(load, 1), sqlite3_column_int(load, 0), sqlite3_column_int(load, 2),
-                         column_bytes(load, 3), column_bytes(load, 4)});
+                         column_bytes(load, 3), column_bytes(load, 4), sqlite3_column_int64(load, 5),
+                         sqlite3_column_int64(load, 6)});
   sqlite3_reset(load);
   if (result != SQLITE_DONE) keyed_engine_fatal("QUERY", result, file.db.get(), file.path);
 }
@@ -52,6 +53,10 @@ void check_runs(keyed_file& file) {
   if (generation == runs.generation) return;
   load_runs(file);
   runs.generation = generation;
+  // Another program changed the runs: a merge under way may have lost its
+  // inputs, and its blocks are swept at the next commit.
+  runs.merges.clear();
+  runs.swept = false;
   runs.hint.key = -1;
   ++runs.writes;
 }
@@ -212,7 +217,7 @@ void open_sources(keyed_file& file, run_cursor& cursor, int key, const std::stri
     if (run.key != key || (!target_key.empty() && run.hi < target_key)) continue;
     run_source source;
     source.run = &run;
-    source.age = run.id;
+    source.age = run.age;
     cursor.sources.push_back(std::move(source));
   }
   add_batch_sources(file, cursor, key);

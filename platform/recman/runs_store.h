@@ -8,8 +8,10 @@
 // row in a B-tree that every insert descends. A delete or a changed key
 // writes a tombstone, which cancels its entry when a merge meets both.
 //
-// Merges write runs younger than any run left, so a run's id orders runs by
-// age: of entries with equal bytes, the one in the youngest source counts.
+// Of entries with equal bytes, the one in the youngest source counts. A
+// merge goes on over several commits, a bounded share of its inputs at each,
+// writing its run's blocks unlisted; the commit that lists the run drops the
+// inputs, so readers see the inputs or the run, never both.
 // A writer's batch is the youngest source of all: the entries of new records
 // (fresh, unsorted until read) and the changes of deletes and updates. A
 // commit (runs, merges, records, counters) is one transaction of the
@@ -19,6 +21,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -32,6 +35,16 @@ struct run_info {
   int key;
   int level;
   std::string lo, hi;  // the least and greatest key value in it
+  // Greater: younger. A batch's run takes its id; a merged run the age of
+  // its youngest input, which lies between the runs older and younger.
+  std::int64_t age;
+  std::int64_t entries;  // tombstones included
+};
+
+// A merge under way (runs_write.cpp); it goes on at each commit.
+struct merge_job;
+struct merge_job_release {
+  void operator()(merge_job* job) const;
 };
 
 // A writer's uncommitted entries of one key.
@@ -71,7 +84,8 @@ struct runs_state {
   std::int64_t generation = -1;    // of the runs listed
   bool checked = false;            // listed as the current snapshot has them
   std::vector<run_batch> batches;  // per key; unused for unique keys
-  bool batch_written = false;
+  std::vector<std::unique_ptr<merge_job, merge_job_release>> merges;
+  bool swept = false;  // blocks of merges a stopped writer left were removed
   // Every change of the batch or the runs listed makes cursors seek afresh.
   std::uint64_t writes = 0;
   run_cursor cursor;
@@ -85,7 +99,7 @@ struct runs_state {
     std::uint32_t from = 0;
   } hint;
   owned_statement block_at, block_after, block_before, block_last, block_put, blocks_copy, blocks_drop, run_put,
-      run_drop, runs_load, state_load;
+      run_drop, runs_load, state_load, unlisted_drop;
 };
 
 // The schema of the runs, for a new file.
@@ -110,7 +124,10 @@ bool runs_last(keyed_file& file, int key);
 void runs_add_fresh(keyed_file& file, int key, std::string entry);
 void runs_add(keyed_file& file, int key, const std::string& entry);
 void runs_remove(keyed_file& file, int key, const std::string& entry);
-// Inside the commit's transaction: writes the batch as runs and merges full
-// levels; a change of the runs counts one generation more, for the commit
-// to store.
+// Inside the commit's transaction: writes the batch as runs, starts merges
+// of full levels and takes each merge a share further; a change of the runs
+// counts one generation more, for the commit to store.
 void runs_write_batch(keyed_file& file);
+// At a writer's close: the merges under way are given up, their blocks
+// removed, to start afresh with the next writer.
+void runs_give_up_merges(keyed_file& file);

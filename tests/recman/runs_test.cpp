@@ -1,7 +1,8 @@
 // The keys with duplicates across many commits, so that runs are merged into
-// levels one and two: inserts, deletes (also while walking) and key changes
-// checked after commits against a plain model of the file, through the
-// writer and through a reader beside it.
+// levels one and two, each merge over several commits and one given up by a
+// close: inserts, deletes (also while walking) and key changes checked
+// against a plain model of the file, through the writer and through a reader
+// beside it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -102,7 +103,7 @@ TEST(KeyedRuns, ManyCommitsOfInsertsDeletesAndChangesKeepEveryKeysOrder) {
     std::advance(it, static_cast<std::ptrdiff_t>(pick(records.size())));
     return it;
   };
-  keyed_file* const order[] = {writer};
+  keyed_file* order[] = {writer};
   for (int commit = 1; commit <= 80; ++commit) {
     for (int op = 0; op < 30; ++op) {
       std::size_t what = pick(10);
@@ -146,6 +147,12 @@ TEST(KeyedRuns, ManyCommitsOfInsertsDeletesAndChangesKeepEveryKeysOrder) {
       expect_file_holds(records);
     }
     keyed_commit_point(order);
+    if (commit == 44) {
+      // A close gives up the merges under way; the next writer goes on.
+      close_keyed_file(writer);
+      writer = open_keyed_file(path.c_str(), keydat::size);
+      order[0] = writer;
+    }
     if (commit % 8 == 0 || commit == 79) {
       SCOPED_TRACE("reader after commit " + std::to_string(commit));
       select_keyed_file(reader);
