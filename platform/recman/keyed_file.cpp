@@ -165,7 +165,7 @@ void close_keyed_file(keyed_file* handle) {
   std::unique_ptr<keyed_file> file(handle);
   forget_file(handle);
   leave_read_session(*file);
-  runs_give_up_merges(*file);
+  runs_finish_merges(*file);
   commit_file(*file, "CLOSE");
   close_snapshot(*file);
   empty_log_at_close(*file);

@@ -128,6 +128,6 @@ void runs_remove(keyed_file& file, int key, const std::string& entry);
 // of full levels and takes each merge a share further; a change of the runs
 // counts one generation more, for the commit to store.
 void runs_write_batch(keyed_file& file);
-// At a writer's close: the merges under way are given up, their blocks
-// removed, to start afresh with the next writer.
-void runs_give_up_merges(keyed_file& file);
+// At a writer's close: the merges under way are finished by the close's
+// commit, so that the file is left with as few runs as its levels allow.
+void runs_finish_merges(keyed_file& file);

@@ -357,14 +357,8 @@ void runs_write_batch(keyed_file& file) {
   }
 }
 
-void runs_give_up_merges(keyed_file& file) {
+void runs_finish_merges(keyed_file& file) {
   if (file.runs.merges.empty()) return;
   begin_writing(file, "CLOSE");
-  for (const auto& job : file.runs.merges) {
-    sqlite3_stmt* drop_blocks = file.runs.blocks_drop.get();
-    sqlite3_bind_int(drop_blocks, 1, job->key);
-    sqlite3_bind_int64(drop_blocks, 2, job->output.run.id);
-    run_simple(file, drop_blocks, "CLOSE");
-  }
-  file.runs.merges.clear();
+  for (const auto& job : file.runs.merges) job->share = INT64_MAX;
 }

@@ -1,9 +1,13 @@
 // The keys with duplicates across many commits, so that runs are merged into
-// levels one and two, each merge over several commits and one given up by a
+// levels one and two, each merge over several commits and some finished by a
 // close: inserts, deletes (also while walking) and key changes checked
 // against a plain model of the file, through the writer and through a reader
 // beside it.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -148,7 +152,7 @@ TEST(KeyedRuns, ManyCommitsOfInsertsDeletesAndChangesKeepEveryKeysOrder) {
     }
     keyed_commit_point(order);
     if (commit == 44) {
-      // A close gives up the merges under way; the next writer goes on.
+      // A close finishes the merges under way; the next writer goes on.
       close_keyed_file(writer);
       writer = open_keyed_file(path.c_str(), keydat::size);
       order[0] = writer;
@@ -164,6 +168,75 @@ TEST(KeyedRuns, ManyCommitsOfInsertsDeletesAndChangesKeepEveryKeysOrder) {
   select_keyed_file(reader);
   expect_file_holds(records);
   close_keyed_file(reader);
+}
+
+// Blocks that belong to no listed run: those of merges under way.
+int unlisted_blocks(const std::string& path) {
+  sqlite3* db = nullptr;
+  sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+  sqlite3_stmt* count = nullptr;
+  sqlite3_prepare_v2(db,
+                     "SELECT count(*) FROM blocks WHERE NOT EXISTS "
+                     "(SELECT 1 FROM runs WHERE runs.key = blocks.key AND runs.run = blocks.run)",
+                     -1, &count, nullptr);
+  int blocks = sqlite3_step(count) == SQLITE_ROW ? sqlite3_column_int(count, 0) : -1;
+  sqlite3_finalize(count);
+  sqlite3_close(db);
+  return blocks;
+}
+
+// A writer killed while a merge is under way leaves the merge's blocks
+// unlisted; the next writer's commit sweeps them and the file holds exactly
+// the committed records.
+TEST(KeyedRuns, WriterKilledInAMergeLeavesTheCommittedRecords) {
+  TempDir dir;
+  const std::string path = dir / "QS_WWWK.DAT";
+  close_keyed_file(new_keyword_file(path));
+  const std::vector<std::string> words = {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j",
+                                          "k", "l", "m", "n", "o", "p", "q", "r", "s", "t"};
+  auto record_number = [&words](std::uint32_t i) { return make_keydat(i / 20, words[(i * 7) % 20], i % 3); };
+  constexpr std::uint32_t per_commit = 400, commits = 12;
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  pid_t writer = fork();
+  ASSERT_GE(writer, 0);
+  if (writer == 0) {
+    keyed_file* file = open_keyed_file(path.c_str(), keydat::size);
+    keyed_file* const order[] = {file};
+    for (std::uint32_t i = 0; i < per_commit * commits; ++i) {
+      insert_record(record_number(i).data());
+      if ((i + 1) % per_commit == 0) keyed_commit_point(order);
+    }
+    insert_record(record_number(per_commit * commits).data());  // not committed
+    char byte = 1;
+    if (write(ready[1], &byte, 1) != 1) _exit(1);
+    pause();
+    _exit(1);
+  }
+  char byte = 0;
+  ASSERT_EQ(read(ready[0], &byte, 1), 1);
+  kill(writer, SIGKILL);
+  int status = 0;
+  waitpid(writer, &status, 0);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  close(ready[0]);
+  close(ready[1]);
+  EXPECT_GT(unlisted_blocks(path), 0);
+
+  model records;
+  for (std::uint32_t i = 0; i < per_commit * commits; ++i) records[i + 1] = record_number(i);
+  keyed_file* file = open_keyed_file(path.c_str(), keydat::size);
+  expect_file_holds(records);
+  KeyDat more = make_keydat(999, "more", 1);
+  insert_record(more.data());
+  records[record_position()] = more;
+  close_keyed_file(file);
+  EXPECT_EQ(unlisted_blocks(path), 0);
+  keyed_open_mode(-2);
+  file = open_keyed_file(path.c_str(), keydat::size);
+  expect_file_holds(records);
+  close_keyed_file(file);
+  keyed_open_mode(0);
 }
 
 }  // namespace
