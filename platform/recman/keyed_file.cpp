@@ -24,8 +24,9 @@ namespace {
 
 namespace status = recman_status;
 
-// A writer's page cache, in KB, grows with its keys, since inserts land all
-// over each key's index; larger caches bought no speed (bench/memory.md).
+// A writer's page cache, in KB, grows with its keys (bench/memory.md, sized
+// when each key was an index that inserts landed all over; the runs are
+// written in order and may do with less).
 inline constexpr int writer_cache_kb_per_key = 2560;
 
 keyed_file* current = nullptr;
