@@ -59,6 +59,7 @@ void ensure_engine() {
 void open_snapshot(keyed_file& file) {
   run_simple(file, file.begin_read.get(), "QUERY");
   file.snapshot = true;
+  recheck_runs(file.runs);
 }
 
 void close_snapshot(keyed_file& file) {
@@ -97,6 +98,7 @@ void begin_writing(keyed_file& file, const char* operation) {
   close_snapshot(file);
   run_simple(file, file.begin.get(), operation);
   file.in_transaction = true;
+  recheck_runs(file.runs);
   if (file.load_meta) load_meta(file, operation);
 }
 

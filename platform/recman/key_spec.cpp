@@ -2,7 +2,6 @@
 // that exists always has keys the rest of the engine can trust.
 #include "platform/recman/key_spec.h"
 
-#include <algorithm>
 #include <cstring>
 
 #include "index/byte_fields.h"
@@ -39,27 +38,23 @@ int segment_from(const std::uint8_t* at, int record_length, segment_spec& segmen
   return 0;
 }
 
-void append_column(const file_spec& spec, const segment_spec& segment, const std::uint8_t* bytes,
-                   comparable_key& value) {
-  comparable_column column{segment.kind == segment_kind::unsigned_binary, 0, {}};
-  if (column.is_integer) {
-    std::uint64_t number = 0;
-    for (int i = segment.length - 1; i >= 0; --i) number = number << 8 | bytes[i];
-    // The database's integers are signed: flipping the top bit of an 8-byte
-    // number keeps its order.
-    if (segment.length == 8) number ^= std::uint64_t{1} << 63;
-    column.integer = static_cast<std::int64_t>(number);
-  } else {
-    int length = segment.length;
-    if (segment.kind == segment_kind::zstring) {
-      const void* zero = std::memchr(bytes, 0, static_cast<std::size_t>(length));
-      if (zero) length = static_cast<int>(static_cast<const std::uint8_t*>(zero) - bytes);
-    }
-    column.bytes.resize(static_cast<std::size_t>(length));
-    for (int i = 0; i < length; ++i)
-      column.bytes[i] = static_cast<char>(segment.collated ? spec.collating[bytes[i]] : bytes[i]);
+void append_segment(const file_spec& spec, const segment_spec& segment, const std::uint8_t* bytes, key_bytes& out) {
+  if (segment.kind == segment_kind::unsigned_binary) {
+    // Stored little-endian; big-endian compares by value.
+    for (int i = segment.length - 1; i >= 0; --i) out.push_back(static_cast<char>(bytes[i]));
+    return;
   }
-  value.push_back(std::move(column));
+  auto mapped = [&](std::uint8_t byte) { return segment.collated ? spec.collating[byte] : byte; };
+  if (segment.kind == segment_kind::fixed_string) {
+    for (int i = 0; i < segment.length; ++i) out.push_back(static_cast<char>(mapped(bytes[i])));
+    return;
+  }
+  for (int i = 0; i < segment.length && bytes[i] != 0; ++i) {
+    std::uint8_t byte = mapped(bytes[i]);
+    if (byte <= 1) out.push_back(1);
+    out.push_back(static_cast<char>(byte <= 1 ? byte + 1 : byte));
+  }
+  out.push_back(0);
 }
 
 }  // namespace
@@ -77,7 +72,6 @@ int parse_file_spec(const std::uint8_t* block, int length, file_spec& spec) {
   if (key_count < 1) return recman_status::key_count_error;
 
   spec.keys.clear();
-  spec.columns.clear();
   bool alternate = false;
   int at = spec_block::file_part_size;
   for (int k = 0; k < key_count; ++k) {
@@ -93,10 +87,6 @@ int parse_file_spec(const std::uint8_t* block, int length, file_spec& spec) {
         key.modifiable = (flags & key_modifiable) != 0;
       }
       alternate = alternate || segment.collated;
-      auto shared = std::find_if(spec.columns.begin(), spec.columns.end(),
-                                 [&segment](const segment_spec& column) { return column.same_bytes(segment); });
-      segment.column = static_cast<int>(shared - spec.columns.begin());
-      if (shared == spec.columns.end()) spec.columns.push_back(segment);
       key.length += segment.length;
       key.segments.push_back(segment);
       at += spec_block::segment_size;
@@ -115,39 +105,17 @@ int parse_file_spec(const std::uint8_t* block, int length, file_spec& spec) {
   return 0;
 }
 
-namespace {
-
-comparable_key segments_from_record(const file_spec& spec, const std::vector<segment_spec>& segments,
-                                    const std::uint8_t* record) {
-  comparable_key value;
-  value.reserve(segments.size());
-  for (const segment_spec& segment : segments) append_column(spec, segment, record + segment.offset, value);
+key_bytes key_from_record(const file_spec& spec, const key_spec& key, const std::uint8_t* record) {
+  key_bytes value;
+  for (const segment_spec& segment : key.segments) append_segment(spec, segment, record + segment.offset, value);
   return value;
 }
 
-}  // namespace
-
-comparable_key key_from_record(const file_spec& spec, const key_spec& key, const std::uint8_t* record) {
-  return segments_from_record(spec, key.segments, record);
-}
-
-comparable_key columns_from_record(const file_spec& spec, const std::uint8_t* record) {
-  return segments_from_record(spec, spec.columns, record);
-}
-
-comparable_key key_from_columns(const key_spec& key, const comparable_key& columns) {
-  comparable_key value;
-  value.reserve(key.segments.size());
-  for (const segment_spec& segment : key.segments) value.push_back(columns[segment.column]);
-  return value;
-}
-
-comparable_key key_from_buffer(const file_spec& spec, const key_spec& key, const std::uint8_t* buffer) {
-  comparable_key value;
-  value.reserve(key.segments.size());
+key_bytes key_from_buffer(const file_spec& spec, const key_spec& key, const std::uint8_t* buffer) {
+  key_bytes value;
   int at = 0;
   for (const segment_spec& segment : key.segments) {
-    append_column(spec, segment, buffer + at, value);
+    append_segment(spec, segment, buffer + at, value);
     at += segment.length;
   }
   return value;

@@ -24,8 +24,9 @@ namespace {
 
 namespace status = recman_status;
 
-// A writer's page cache, in KB, grows with its keys, since inserts land all
-// over each key's index; larger caches bought no speed (bench/memory.md).
+// A writer's page cache, in KB, grows with its keys (bench/memory.md, sized
+// when each key was an index that inserts landed all over; the runs are
+// written in order and may do with less).
 inline constexpr int writer_cache_kb_per_key = 2560;
 
 keyed_file* current = nullptr;
@@ -53,11 +54,14 @@ void learn_spec(keyed_file& file) {
 
 void prepare_all(keyed_file& file) {
   const file_spec& spec = file.spec;
-  for (int k = 0; k < static_cast<int>(spec.keys.size()); ++k) {
-    file.keys.push_back({prepare(file, query_equal_sql(spec, k)), prepare(file, query_greater_sql(spec, k)),
-                         prepare(file, query_first_sql(spec, k)), prepare(file, query_last_sql(spec, k)),
-                         prepare(file, query_step_sql(spec, k))});
+  file.keys.resize(spec.keys.size());
+  for (std::size_t k = 0; k < spec.keys.size(); ++k) {
+    if (key_in_runs(spec.keys[k])) continue;
+    int key = static_cast<int>(k);
+    file.keys[k] = {prepare(file, query_equal_sql(key)), prepare(file, query_greater_sql(key)),
+                    prepare(file, query_first_sql(key)), prepare(file, query_last_sql(key))};
   }
+  prepare_runs(file);
   file.insert = prepare(file, insert_sql(spec));
   file.update = prepare(file, update_sql(spec));
   file.read = prepare(file, "SELECT data FROM records WHERE pos = ?1");
@@ -67,7 +71,8 @@ void prepare_all(keyed_file& file) {
   file.load_meta = prepare(file,
                            "SELECT max(next_position, coalesce((SELECT max(pos) FROM records), 0) + 1), record_count "
                            "FROM keyed_file");
-  file.store_meta = prepare(file, "UPDATE keyed_file SET next_position = ?1, record_count = ?2");
+  file.store_meta =
+      prepare(file, "UPDATE keyed_file SET next_position = ?1, record_count = ?2, next_run = ?3, generation = ?4");
 }
 
 // Builds a complete new file at building; failures name path, the file the
@@ -76,14 +81,17 @@ void build_keyed_file(const std::string& building, const char* path, const file_
                       int specification_length) {
   owned_database db = open_new_database(building, path);
   exec(db.get(),
-       "PRAGMA journal_mode=WAL; PRAGMA user_version=" + std::to_string(keyed_format_version) +
+       "PRAGMA page_size=" + std::to_string(keyed_page_size) +
+           "; PRAGMA journal_mode=WAL; PRAGMA user_version=" + std::to_string(keyed_format_version) +
            "; BEGIN; CREATE TABLE keyed_file(spec BLOB NOT NULL, next_position INTEGER NOT NULL, "
-           "record_count INTEGER NOT NULL);",
+           "record_count INTEGER NOT NULL, next_run INTEGER NOT NULL, generation INTEGER NOT NULL);",
        "CREATE", path);
   {
     sqlite3_stmt* prepared = nullptr;
     int result = sqlite3_prepare_v2(
-        db.get(), "INSERT INTO keyed_file(spec, next_position, record_count) VALUES(?1, 1, 0)", -1, &prepared, nullptr);
+        db.get(),
+        "INSERT INTO keyed_file(spec, next_position, record_count, next_run, generation) VALUES(?1, 1, 0, 1, 0)", -1,
+        &prepared, nullptr);
     owned_statement insert(prepared);
     if (result == SQLITE_OK) {
       sqlite3_bind_blob(prepared, 1, specification, specification_length, SQLITE_STATIC);
@@ -158,6 +166,7 @@ void close_keyed_file(keyed_file* handle) {
   std::unique_ptr<keyed_file> file(handle);
   forget_file(handle);
   leave_read_session(*file);
+  runs_finish_merges(*file);
   commit_file(*file, "CLOSE");
   close_snapshot(*file);
   empty_log_at_close(*file);

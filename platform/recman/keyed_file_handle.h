@@ -15,13 +15,15 @@
 
 #include "platform/recman/engine_owners.h"
 #include "platform/recman/key_spec.h"
+#include "platform/recman/runs_store.h"
 
+// The queries of a unique key; a step is the greater query. None for a key
+// kept in runs.
 struct key_statements {
   owned_statement equal;
   owned_statement greater;
   owned_statement first;
   owned_statement last;
-  owned_statement step;
 };
 
 // The full-text file's own statements and tokenizer (fulltext.cpp); they go
@@ -52,7 +54,7 @@ struct keyed_file {
 
   // Current key path.
   int key_number = 0;
-  comparable_key key_value;
+  key_bytes key_value;
   std::int64_t position = 0;
   bool positioned = false;
 
@@ -68,6 +70,7 @@ struct keyed_file {
   // Position and count bookkeeping of record files; null for a full-text file.
   owned_statement load_meta;
   owned_statement store_meta;
+  runs_state runs;
 
   std::unique_ptr<fulltext_statements, fulltext_statements_release> fulltext;
 };

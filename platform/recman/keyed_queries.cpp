@@ -1,5 +1,6 @@
 // Record operations that read: key queries, steps along a key path, reads by
-// position and the record count.
+// position and the record count. A unique key is asked through its index in
+// the records table, a key with duplicates through its runs.
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -9,35 +10,71 @@
 
 #include "index/keyed_file.h"
 #include "platform/recman/record_file.h"
+#include "platform/recman/schema.h"
 #include "platform/recman/status.h"
 
 namespace {
 
 namespace status = recman_status;
 
-comparable_column column_at(sqlite3_stmt* statement, int index) {
-  if (sqlite3_column_type(statement, index) == SQLITE_INTEGER)
-    return {true, sqlite3_column_int64(statement, index), {}};
-  const char* bytes = static_cast<const char*>(sqlite3_column_blob(statement, index));
-  int length = sqlite3_column_bytes(statement, index);
-  return {false, 0, bytes ? std::string(bytes, static_cast<std::size_t>(length)) : std::string()};
-}
-
-// Runs a key query; on a hit the file is positioned on it along key_number.
-bool run_key_query(keyed_file& file, sqlite3_stmt* statement, int key_number, const char* operation) {
+// Runs a unique key's query; on a hit the file is positioned on it.
+bool run_unique_query(keyed_file& file, sqlite3_stmt* statement, int key_number, const char* operation) {
   int result = sqlite3_step(statement);
   bool found = result == SQLITE_ROW;
   if (found) {
     file.key_number = key_number;
     file.position = sqlite3_column_int64(statement, 0);
-    file.key_value.clear();
-    int columns = static_cast<int>(file.spec.keys[key_number].segments.size());
-    for (int c = 1; c <= columns; ++c) file.key_value.push_back(column_at(statement, c));
+    const char* bytes = static_cast<const char*>(sqlite3_column_blob(statement, 1));
+    file.key_value.assign(bytes ? bytes : "", static_cast<std::size_t>(sqlite3_column_bytes(statement, 1)));
   }
   sqlite3_reset(statement);
   sqlite3_clear_bindings(statement);
   if (!found && result != SQLITE_DONE) keyed_engine_fatal(operation, result, file.db.get(), file.path);
   return found;
+}
+
+// The file positioned on the runs' cursor along key_number.
+bool on_cursor(keyed_file& file, int key_number, bool found) {
+  if (!found) return false;
+  const std::string& entry = file.runs.cursor.current;
+  file.key_number = key_number;
+  file.key_value = entry_key(entry);
+  file.position = entry_position(entry);
+  return true;
+}
+
+bool query_runs(keyed_file& file, int key_number, key_query how, const key_bytes& value) {
+  runs_state& runs = file.runs;
+  switch (how) {
+    case key_query::first:
+      return on_cursor(file, key_number, runs_seek(file, key_number, std::string(), false));
+    case key_query::last:
+      return on_cursor(file, key_number, runs_last(file, key_number));
+    case key_query::greater:
+      return on_cursor(file, key_number, runs_seek(file, key_number, entry_bytes(value, UINT32_MAX), true));
+    case key_query::equal:
+      break;
+  }
+  bool hinted = !file.read_only && runs.hint.key == key_number && runs.hint.value == value;
+  bool found = runs_seek(file, key_number, entry_bytes(value, hinted ? runs.hint.from : 0), false) &&
+               entry_key(runs.cursor.current) == value;
+  if (found) {
+    runs.hint = {key_number, value, entry_position(runs.cursor.current)};
+  } else {
+    runs.hint.key = -1;
+  }
+  return on_cursor(file, key_number, found);
+}
+
+bool query_unique(keyed_file& file, int key_number, key_query how, const key_bytes& value) {
+  key_statements& statements = file.keys[static_cast<std::size_t>(key_number)];
+  sqlite3_stmt* statement = how == key_query::first   ? statements.first.get()
+                            : how == key_query::last  ? statements.last.get()
+                            : how == key_query::equal ? statements.equal.get()
+                                                      : statements.greater.get();
+  if (how == key_query::equal || how == key_query::greater)
+    sqlite3_bind_blob(statement, 1, value.data(), static_cast<int>(value.size()), SQLITE_STATIC);
+  return run_unique_query(file, statement, key_number, "QUERY");
 }
 
 void check_key_number(const keyed_file& file, int key_number, const char* operation) {
@@ -46,7 +83,7 @@ void check_key_number(const keyed_file& file, int key_number, const char* operat
 }
 
 // The key value a query without a key buffer uses: the current record's.
-bool kept_key_value(keyed_file& file, int key_number, comparable_key& value) {
+bool kept_key_value(keyed_file& file, int key_number, key_bytes& value) {
   if (!file.positioned) return false;
   if (key_number == file.key_number) {
     value = file.key_value;
@@ -54,20 +91,29 @@ bool kept_key_value(keyed_file& file, int key_number, comparable_key& value) {
   }
   std::vector<std::uint8_t> data;
   if (!fetch_record(file, file.position, data, "QUERY")) return false;
-  value = key_from_record(file.spec, file.spec.keys[key_number], data.data());
+  value = key_from_record(file.spec, file.spec.keys[static_cast<std::size_t>(key_number)], data.data());
   return true;
+}
+
+const key_spec& key_of(const keyed_file& file, int key_number) {
+  return file.spec.keys[static_cast<std::size_t>(key_number)];
 }
 
 }  // namespace
 
-int bind_key(sqlite3_stmt* statement, int first, const comparable_key& value) {
-  for (const comparable_column& column : value) {
-    if (column.is_integer)
-      sqlite3_bind_int64(statement, first++, column.integer);
-    else
-      sqlite3_bind_blob(statement, first++, column.bytes.data(), static_cast<int>(column.bytes.size()), SQLITE_STATIC);
+call_snapshot::call_snapshot(keyed_file& file) : file_(file), opened_(!file.snapshot && !file.in_transaction) {
+  if (opened_) open_snapshot(file_);
+}
+
+// Ends the snapshot without a fatal stop, which a destructor must not make:
+// a read transaction that fails to end holds nothing the next call needs.
+call_snapshot::~call_snapshot() {
+  if (opened_ && file_.snapshot) {
+    file_.snapshot = false;
+    sqlite3_reset(file_.commit.get());
+    sqlite3_step(file_.commit.get());
+    sqlite3_reset(file_.commit.get());
   }
-  return first;
 }
 
 bool fetch_record(keyed_file& file, std::int64_t position, std::vector<std::uint8_t>& data, const char* operation) {
@@ -91,39 +137,35 @@ bool fetch_record(keyed_file& file, std::int64_t position, std::vector<std::uint
 bool query_key(const void* key, int key_number, key_query how) {
   keyed_file& file = current_file("QUERY");
   check_key_number(file, key_number, "QUERY");
-  key_statements& statements = file.keys[key_number];
-  sqlite3_stmt* statement = nullptr;
-  comparable_key value;
-  switch (how) {
-    case key_query::first:
-      statement = statements.first.get();
-      break;
-    case key_query::last:
-      statement = statements.last.get();
-      break;
-    case key_query::equal:
-    case key_query::greater:
-      statement = how == key_query::equal ? statements.equal.get() : statements.greater.get();
-      if (key != nullptr)
-        value = key_from_buffer(file.spec, file.spec.keys[key_number], static_cast<const std::uint8_t*>(key));
-      else if (!kept_key_value(file, key_number, value))
-        return false;
-      bind_key(statement, 1, value);
-      break;
+  call_snapshot snapshot(file);
+  key_bytes value;
+  if (how == key_query::equal || how == key_query::greater) {
+    if (key != nullptr)
+      value = key_from_buffer(file.spec, key_of(file, key_number), static_cast<const std::uint8_t*>(key));
+    else if (!kept_key_value(file, key_number, value))
+      return false;
   }
   // A query that finds nothing leaves no current record to step from.
-  file.positioned = run_key_query(file, statement, key_number, "QUERY");
+  file.positioned = key_in_runs(key_of(file, key_number)) ? query_runs(file, key_number, how, value)
+                                                          : query_unique(file, key_number, how, value);
   return file.positioned;
 }
 
 bool query_step() {
   keyed_file& file = current_file("QUERY-NP");
   if (!file.positioned) return false;
-  sqlite3_stmt* statement = file.keys[file.key_number].step.get();
-  int next = bind_key(statement, 1, file.key_value);
-  sqlite3_bind_int64(statement, next, file.position);
+  call_snapshot snapshot(file);
   // At the end the path stays on the last record, so a later step ends too.
-  return run_key_query(file, statement, file.key_number, "QUERY-NP");
+  if (!key_in_runs(key_of(file, file.key_number))) {
+    sqlite3_stmt* greater = file.keys[static_cast<std::size_t>(file.key_number)].greater.get();
+    sqlite3_bind_blob(greater, 1, file.key_value.data(), static_cast<int>(file.key_value.size()), SQLITE_STATIC);
+    return run_unique_query(file, greater, file.key_number, "QUERY-NP");
+  }
+  const std::string path = entry_bytes(file.key_value, static_cast<std::uint32_t>(file.position));
+  run_cursor& cursor = file.runs.cursor;
+  bool on_path = cursor.positioned && cursor.key == file.key_number && cursor.current == path;
+  bool found = on_path ? runs_next(file) : runs_seek(file, file.key_number, path, true);
+  return on_cursor(file, file.key_number, found);
 }
 
 std::uint32_t record_position() {
@@ -141,7 +183,7 @@ bool read_at_position(void* buffer, std::uint32_t position, int key_number) {
     std::memcpy(buffer, file.own_buffer.data(), length);
   }
   file.key_number = key_number;
-  file.key_value = key_from_record(file.spec, file.spec.keys[key_number], file.own_buffer.data());
+  file.key_value = key_from_record(file.spec, key_of(file, key_number), file.own_buffer.data());
   file.position = position;
   file.positioned = true;
   return true;

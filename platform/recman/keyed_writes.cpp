@@ -1,5 +1,7 @@
 // Record operations that write: inserts, updates and deletes, each inside
-// the writer's open write transaction.
+// the writer's open write transaction. The record's row (with its unique
+// keys' values) is written first, so that a refused duplicate leaves the
+// runs' batch untouched.
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -7,6 +9,7 @@
 
 #include "index/keyed_file.h"
 #include "platform/recman/record_file.h"
+#include "platform/recman/schema.h"
 #include "platform/recman/status.h"
 
 namespace {
@@ -21,18 +24,32 @@ void check_record_length(const keyed_file& file, int length, const char* operati
   if (!fits) keyed_fatal(operation, status::record_length_error, file.path);
 }
 
-// Runs an insert or update statement: the record, its key columns, then its
-// position. The bindings point into record and columns, which outlive the run.
+// Every key's value of a record, in key order.
+std::vector<key_bytes> key_values(const file_spec& spec, const std::uint8_t* record) {
+  std::vector<key_bytes> values;
+  values.reserve(spec.keys.size());
+  for (const key_spec& key : spec.keys) values.push_back(key_from_record(spec, key, record));
+  return values;
+}
+
+// Runs an insert or update statement: the record, its unique keys' values,
+// then its position. The bindings point into record and values, which
+// outlive the run.
 void write_row(keyed_file& file, sqlite3_stmt* statement, const std::uint8_t* record, int length,
-               const comparable_key& columns, std::int64_t position, const char* operation) {
+               const std::vector<key_bytes>& values, std::int64_t position, const char* operation) {
   sqlite3_bind_blob(statement, 1, record, length, SQLITE_STATIC);
-  int next = bind_key(statement, 2, columns);
+  int next = 2;
+  for (std::size_t k = 0; k < values.size(); ++k)
+    if (!key_in_runs(file.spec.keys[k]))
+      sqlite3_bind_blob(statement, next++, values[k].data(), static_cast<int>(values[k].size()), SQLITE_STATIC);
   sqlite3_bind_int64(statement, next, position);
   int result = sqlite3_step(statement);
   sqlite3_reset(statement);
   sqlite3_clear_bindings(statement);
   if (result != SQLITE_DONE) keyed_engine_fatal(operation, result, file.db.get(), file.path);
 }
+
+std::uint32_t position_of(const keyed_file& file) { return static_cast<std::uint32_t>(file.position); }
 
 }  // namespace
 
@@ -46,13 +63,15 @@ void insert_sized_record(const void* buffer, int length) {
   check_record_length(file, length, "INSERT");
   begin_writing(file, "INSERT");
   const auto* record = static_cast<const std::uint8_t*>(buffer);
-  // Bound without copying: columns outlives the statement's run.
-  comparable_key columns = columns_from_record(file.spec, record);
-  write_row(file, file.insert.get(), record, length, columns, file.next_position, "INSERT");
+  std::vector<key_bytes> values = key_values(file.spec, record);
+  write_row(file, file.insert.get(), record, length, values, file.next_position, "INSERT");
+  const auto position = static_cast<std::uint32_t>(file.next_position);
+  for (std::size_t k = 0; k < values.size(); ++k)
+    if (key_in_runs(file.spec.keys[k])) runs_add_fresh(file, static_cast<int>(k), entry_bytes(values[k], position));
   // The new record becomes current on the key path in use.
   file.position = file.next_position++;
   ++file.record_count;
-  file.key_value = key_from_columns(file.spec.keys[file.key_number], columns);
+  file.key_value = std::move(values[static_cast<std::size_t>(file.key_number)]);
   file.positioned = true;
 }
 
@@ -64,22 +83,34 @@ void update_sized_record(const void* buffer, int length) {
   std::vector<std::uint8_t> old;
   if (!fetch_record(file, file.position, old, "UPDATE")) keyed_fatal("UPDATE", status::no_current_record, file.path);
   const auto* record = static_cast<const std::uint8_t*>(buffer);
-  for (const key_spec& key : file.spec.keys) {
-    if (!key.modifiable && key_from_record(file.spec, key, old.data()) != key_from_record(file.spec, key, record))
+  std::vector<key_bytes> old_values = key_values(file.spec, old.data()), values = key_values(file.spec, record);
+  for (std::size_t k = 0; k < values.size(); ++k)
+    if (!file.spec.keys[k].modifiable && old_values[k] != values[k])
       keyed_fatal("UPDATE", status::key_not_modifiable, file.path);
+  write_row(file, file.update.get(), record, length, values, file.position, "UPDATE");
+  for (std::size_t k = 0; k < values.size(); ++k) {
+    if (!key_in_runs(file.spec.keys[k]) || old_values[k] == values[k]) continue;
+    runs_remove(file, static_cast<int>(k), entry_bytes(old_values[k], position_of(file)));
+    runs_add(file, static_cast<int>(k), entry_bytes(values[k], position_of(file)));
   }
-  comparable_key columns = columns_from_record(file.spec, record);
-  write_row(file, file.update.get(), record, length, columns, file.position, "UPDATE");
-  file.key_value = key_from_columns(file.spec.keys[file.key_number], columns);
+  // A value may now stand at a position below what a delete loop passed.
+  file.runs.hint.key = -1;
+  file.key_value = std::move(values[static_cast<std::size_t>(file.key_number)]);
 }
 
 void delete_record() {
   keyed_file& file = current_file("DELETE");
   if (!file.positioned) keyed_fatal("DELETE", status::no_current_record, file.path);
   begin_writing(file, "DELETE");
+  std::vector<std::uint8_t> old;
+  if (!fetch_record(file, file.position, old, "DELETE")) keyed_fatal("DELETE", status::no_current_record, file.path);
   sqlite3_bind_int64(file.remove.get(), 1, file.position);
   run_simple(file, file.remove.get(), "DELETE");
   if (sqlite3_changes(file.db.get()) == 0) keyed_fatal("DELETE", status::no_current_record, file.path);
+  for (std::size_t k = 0; k < file.spec.keys.size(); ++k)
+    if (key_in_runs(file.spec.keys[k]))
+      runs_remove(file, static_cast<int>(k),
+                  entry_bytes(key_from_record(file.spec, file.spec.keys[k], old.data()), position_of(file)));
   --file.record_count;
   // The path keeps the deleted record's key and position: a step goes on
   // with the record after it.

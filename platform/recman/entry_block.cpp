@@ -1,0 +1,148 @@
+// The entry block format (entry_block.h). A file is read by other programs
+// while it is written, and could be damaged: decoding checks every length
+// against the block's end.
+#include "platform/recman/entry_block.h"
+
+#include <algorithm>
+
+namespace {
+
+inline constexpr std::size_t restart_interval = 16;
+
+void put_varint(std::string& out, std::uint64_t value) {
+  while (value >= 0x80) {
+    out.push_back(static_cast<char>(value | 0x80));
+    value >>= 7;
+  }
+  out.push_back(static_cast<char>(value));
+}
+
+bool get_varint(const std::string& data, std::size_t limit, std::size_t& at, std::uint64_t& value) {
+  value = 0;
+  for (int shift = 0; shift < 64 && at < limit; shift += 7) {
+    auto byte = static_cast<std::uint8_t>(data[at++]);
+    value |= static_cast<std::uint64_t>(byte & 0x7f) << shift;
+    if (byte < 0x80) return true;
+  }
+  return false;
+}
+
+std::uint16_t get_u16le(const std::string& data, std::size_t at) {
+  return static_cast<std::uint16_t>(static_cast<std::uint8_t>(data[at]) | static_cast<std::uint8_t>(data[at + 1]) << 8);
+}
+
+std::size_t shared_prefix(const std::string& a, const std::string& b) {
+  std::size_t shared = 0, limit = std::min(a.size(), b.size());
+  while (shared < limit && a[shared] == b[shared]) ++shared;
+  return shared;
+}
+
+}  // namespace
+
+std::string entry_bytes(const std::string& key, std::uint32_t position) {
+  std::string bytes = key;
+  for (int shift = 24; shift >= 0; shift -= 8) bytes.push_back(static_cast<char>(position >> shift & 0xff));
+  return bytes;
+}
+
+std::string entry_key(const std::string& bytes) { return bytes.substr(0, bytes.size() - 4); }
+
+std::uint32_t entry_position(const std::string& bytes) {
+  std::uint32_t position = 0;
+  for (std::size_t i = bytes.size() - 4; i < bytes.size(); ++i)
+    position = position << 8 | static_cast<std::uint8_t>(bytes[i]);
+  return position;
+}
+
+// Each entry: (shared prefix length * 2 + tombstone flag), the suffix's
+// length, the suffix. A restart shares nothing.
+void entry_block_writer::add(const key_entry& entry) {
+  if (count_ == 0) first_ = entry.bytes;
+  bool restart = count_ % restart_interval == 0;
+  if (restart) restarts_.push_back(static_cast<std::uint16_t>(data_.size()));
+  std::size_t shared = restart ? 0 : shared_prefix(entry.bytes, previous_);
+  put_varint(data_, shared << 1 | (entry.tombstone ? 1 : 0));
+  put_varint(data_, entry.bytes.size() - shared);
+  data_.append(entry.bytes, shared);
+  previous_ = entry.bytes;
+  ++count_;
+}
+
+std::string entry_block_writer::finish() {
+  std::string block = std::move(data_);
+  for (std::uint16_t offset : restarts_) {
+    block.push_back(static_cast<char>(offset & 0xff));
+    block.push_back(static_cast<char>(offset >> 8));
+  }
+  block.push_back(static_cast<char>(restarts_.size() & 0xff));
+  block.push_back(static_cast<char>(restarts_.size() >> 8));
+  data_.clear();
+  restarts_.clear();
+  count_ = 0;
+  return block;
+}
+
+bool entry_block_reader::reset(std::string data) {
+  data_ = std::move(data);
+  valid_ = false;
+  restart_count_ = data_.size() >= 2 ? get_u16le(data_, data_.size() - 2) : 0;
+  if (data_.size() < 2 + 2 * restart_count_ || restart_count_ == 0) return false;
+  limit_ = data_.size() - 2 - 2 * restart_count_;
+  for (std::size_t i = 0; i < restart_count_; ++i)
+    if (restart(i) >= limit_ || (i > 0 && restart(i) <= restart(i - 1))) return false;
+  start_at_restart(0);
+  return valid_;
+}
+
+std::size_t entry_block_reader::restart(std::size_t index) const { return get_u16le(data_, limit_ + 2 * index); }
+
+bool entry_block_reader::decode_at(std::size_t& offset, key_entry& entry) const {
+  std::uint64_t tag = 0, suffix = 0;
+  if (!get_varint(data_, limit_, offset, tag) || !get_varint(data_, limit_, offset, suffix)) return false;
+  std::uint64_t shared = tag >> 1;
+  if (shared > entry.bytes.size() || suffix > limit_ - offset || shared + suffix < 5) return false;
+  entry.bytes.resize(static_cast<std::size_t>(shared));
+  entry.bytes.append(data_, offset, static_cast<std::size_t>(suffix));
+  entry.tombstone = (tag & 1) != 0;
+  offset += static_cast<std::size_t>(suffix);
+  return true;
+}
+
+void entry_block_reader::start_at_restart(std::size_t index) {
+  valid_ = index < restart_count_;
+  if (!valid_) return;
+  offset_ = restart(index);
+  next_restart_ = index;
+  next();
+}
+
+void entry_block_reader::next() {
+  valid_ = offset_ < limit_;
+  if (!valid_) return;
+  if (next_restart_ < restart_count_ && offset_ == restart(next_restart_)) {
+    entry_.bytes.clear();
+    ++next_restart_;
+  }
+  valid_ = decode_at(offset_, entry_);
+}
+
+void entry_block_reader::seek(const std::string& target, bool past) {
+  auto before = [&](const std::string& bytes) { return past ? bytes <= target : bytes < target; };
+  // Restarts below low are before the target.
+  std::size_t low = 0, high = restart_count_;
+  while (low < high) {
+    std::size_t middle = (low + high) / 2;
+    std::size_t offset = restart(middle);
+    key_entry entry;
+    if (!decode_at(offset, entry)) {
+      valid_ = false;
+      return;
+    }
+    if (before(entry.bytes))
+      low = middle + 1;
+    else
+      high = middle;
+  }
+  start_at_restart(low == 0 ? 0 : low - 1);
+  while (valid_ && before(entry_.bytes)) next();
+}

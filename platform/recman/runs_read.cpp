@@ -1,0 +1,287 @@
+// Reading the runs (runs_store.h): the list of runs as the snapshot has it,
+// and the cursor that merges a key's runs and the writer's batch.
+#include <sqlite3.h>
+
+#include <algorithm>
+
+#include "platform/recman/keyed_file_handle.h"
+#include "platform/recman/runs_store.h"
+#include "platform/recman/status.h"
+
+namespace {
+
+namespace status = recman_status;
+
+// The batch is younger than every run; its changes younger than its fresh
+// entries.
+inline constexpr std::int64_t fresh_age = INT64_MAX - 1;
+inline constexpr std::int64_t changes_age = INT64_MAX;
+
+std::string column_bytes(sqlite3_stmt* statement, int column) {
+  const char* bytes = static_cast<const char*>(sqlite3_column_blob(statement, column));
+  return bytes ? std::string(bytes, static_cast<std::size_t>(sqlite3_column_bytes(statement, column))) : std::string();
+}
+
+void load_runs(keyed_file& file) {
+  runs_state& runs = file.runs;
+  sqlite3_stmt* load = runs.runs_load.get();
+  runs.runs.clear();
+  int result;
+  while ((result = sqlite3_step(load)) == SQLITE_ROW)
+    runs.runs.push_back({sqlite3_column_int64(load, 1), sqlite3_column_int(load, 0), sqlite3_column_int(load, 2),
+                         column_bytes(load, 3), column_bytes(load, 4), sqlite3_column_int64(load, 5),
+                         sqlite3_column_int64(load, 6)});
+  sqlite3_reset(load);
+  if (result != SQLITE_DONE) keyed_engine_fatal("QUERY", result, file.db.get(), file.path);
+}
+
+}  // namespace
+
+void check_runs(keyed_file& file) {
+  runs_state& runs = file.runs;
+  if (runs.checked) return;
+  sqlite3_stmt* state = runs.state_load.get();
+  int result = sqlite3_step(state);
+  std::int64_t generation = runs.generation;
+  if (result == SQLITE_ROW) {
+    runs.next_run = sqlite3_column_int64(state, 0);
+    generation = sqlite3_column_int64(state, 1);
+  }
+  sqlite3_reset(state);
+  if (result != SQLITE_ROW) keyed_engine_fatal("QUERY", result, file.db.get(), file.path);
+  runs.checked = true;
+  if (generation == runs.generation) return;
+  load_runs(file);
+  runs.generation = generation;
+  // Another program changed the runs: a merge under way may have lost its
+  // inputs, and its blocks are swept at the next commit.
+  runs.merges.clear();
+  runs.swept = false;
+  runs.hint.key = -1;
+  ++runs.writes;
+}
+
+namespace {
+
+// Loads the block of source's run that statement finds from bytes.
+bool load_block(keyed_file& file, run_source& source, sqlite3_stmt* statement, const std::string& bytes) {
+  sqlite3_bind_int(statement, 1, source.run->key);
+  sqlite3_bind_int64(statement, 2, source.run->id);
+  sqlite3_bind_blob(statement, 3, bytes.data(), static_cast<int>(bytes.size()), SQLITE_STATIC);
+  int result = sqlite3_step(statement);
+  bool found = result == SQLITE_ROW;
+  if (found) {
+    source.block_first = column_bytes(statement, 0);
+    if (!source.block.reset(column_bytes(statement, 1))) {
+      sqlite3_reset(statement);
+      keyed_fatal("QUERY", status::io_error, file.path);
+    }
+  }
+  sqlite3_reset(statement);
+  sqlite3_clear_bindings(statement);
+  if (!found && result != SQLITE_DONE) keyed_engine_fatal("QUERY", result, file.db.get(), file.path);
+  return found;
+}
+
+void next_block(keyed_file& file, run_source& source) {
+  const std::string after = source.block_first;
+  source.done = !load_block(file, source, file.runs.block_after.get(), after);
+}
+
+struct head_view {
+  const std::string* bytes;
+  bool tombstone;
+};
+
+// The source's entry under the cursor; bytes null at its end.
+head_view head(const run_source& source) {
+  if (source.fresh) return {source.at < source.fresh->size() ? &(*source.fresh)[source.at] : nullptr, false};
+  if (source.changes)
+    return source.change != source.changes->end() ? head_view{&source.change->first, !source.change->second}
+                                                  : head_view{nullptr, false};
+  if (source.done || !source.block.valid()) return {nullptr, false};
+  return {&source.block.entry().bytes, source.block.entry().tombstone};
+}
+
+void seek_source(keyed_file& file, run_source& source, const std::string& target, bool past) {
+  if (source.fresh) {
+    auto found = past ? std::upper_bound(source.fresh->begin(), source.fresh->end(), target)
+                      : std::lower_bound(source.fresh->begin(), source.fresh->end(), target);
+    source.at = static_cast<std::size_t>(found - source.fresh->begin());
+    return;
+  }
+  if (source.changes) {
+    source.change = past ? source.changes->upper_bound(target) : source.changes->lower_bound(target);
+    return;
+  }
+  source.loaded = true;
+  source.done = false;
+  if (!load_block(file, source, file.runs.block_at.get(), target) &&
+      !load_block(file, source, file.runs.block_after.get(), std::string())) {
+    source.done = true;
+    return;
+  }
+  source.block.seek(target, past);
+  while (!source.block.valid() && !source.done) next_block(file, source);
+}
+
+void advance(keyed_file& file, run_source& source) {
+  if (source.fresh) {
+    ++source.at;
+  } else if (source.changes) {
+    ++source.change;
+  } else {
+    source.block.next();
+    while (!source.block.valid() && !source.done) next_block(file, source);
+  }
+}
+
+// The first live entry at or past the sources' heads. Of entries with equal
+// bytes the youngest counts; a run not sought yet is sought once the walk
+// reaches its lo.
+bool settle(keyed_file& file, run_cursor& cursor, const std::string& target, bool past) {
+  for (;;) {
+    const std::string* least = nullptr;
+    run_source* waiting = nullptr;
+    for (run_source& source : cursor.sources) {
+      bool unsought = source.run && !source.loaded;
+      const std::string* bytes = unsought ? &source.run->lo : head(source).bytes;
+      if (bytes == nullptr) continue;
+      if (least == nullptr || *bytes < *least) {
+        least = bytes;
+        waiting = unsought ? &source : nullptr;
+      }
+    }
+    if (least == nullptr) return false;
+    if (waiting != nullptr) {
+      seek_source(file, *waiting, target, past);
+      continue;
+    }
+    const std::string found = *least;
+    std::int64_t youngest = -1;
+    bool tombstone = false;
+    for (run_source& source : cursor.sources) {
+      if (source.run && !source.loaded) continue;
+      head_view view = head(source);
+      if (view.bytes == nullptr || *view.bytes != found) continue;
+      if (source.age > youngest) {
+        youngest = source.age;
+        tombstone = view.tombstone;
+      }
+      advance(file, source);
+    }
+    if (!tombstone) {
+      cursor.current = found;
+      return true;
+    }
+  }
+}
+
+void add_batch_sources(keyed_file& file, run_cursor& cursor, int key) {
+  if (file.runs.batches.empty()) return;
+  run_batch& batch = file.runs.batches[static_cast<std::size_t>(key)];
+  if (!batch.fresh_tail.empty()) {
+    std::sort(batch.fresh_tail.begin(), batch.fresh_tail.end());
+    std::size_t middle = batch.fresh.size();
+    batch.fresh.insert(batch.fresh.end(), batch.fresh_tail.begin(), batch.fresh_tail.end());
+    std::inplace_merge(batch.fresh.begin(), batch.fresh.begin() + static_cast<std::ptrdiff_t>(middle),
+                       batch.fresh.end());
+    batch.fresh_tail.clear();
+  }
+  if (!batch.fresh.empty()) {
+    run_source source;
+    source.fresh = &batch.fresh;
+    source.age = fresh_age;
+    cursor.sources.push_back(std::move(source));
+  }
+  if (!batch.changes.empty()) {
+    run_source source;
+    source.changes = &batch.changes;
+    source.change = batch.changes.end();
+    source.age = changes_age;
+    cursor.sources.push_back(std::move(source));
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The sources of key from target_key on (empty: all).
+void open_sources(keyed_file& file, run_cursor& cursor, int key, const std::string& target_key) {
+  check_runs(file);
+  cursor.key = key;
+  cursor.sources.clear();
+  cursor.writes = file.runs.writes;
+  for (const run_info& run : file.runs.runs) {
+    if (run.key != key || (!target_key.empty() && run.hi < target_key)) continue;
+    run_source source;
+    source.run = &run;
+    source.age = run.age;
+    cursor.sources.push_back(std::move(source));
+  }
+  add_batch_sources(file, cursor, key);
+}
+
+}  // namespace
+
+bool runs_seek(keyed_file& file, int key, const std::string& target, bool past) {
+  run_cursor& cursor = file.runs.cursor;
+  const std::string target_key = target.empty() ? std::string() : entry_key(target);
+  open_sources(file, cursor, key, target_key);
+  for (run_source& source : cursor.sources)
+    if (!source.run || source.run->lo <= target_key) seek_source(file, source, target, past);
+  cursor.positioned = settle(file, cursor, target, past);
+  return cursor.positioned;
+}
+
+bool runs_next(keyed_file& file) {
+  run_cursor& cursor = file.runs.cursor;
+  check_runs(file);
+  if (cursor.writes != file.runs.writes) return runs_seek(file, cursor.key, cursor.current, true);
+  const std::string from = cursor.current;
+  cursor.positioned = settle(file, cursor, from, true);
+  return cursor.positioned;
+}
+
+namespace {
+
+// The greatest entry of source below bound (bound empty: of all); empty
+// when none.
+std::string greatest_below(keyed_file& file, run_source& source, const std::string& bound) {
+  if (source.fresh) {
+    auto end =
+        bound.empty() ? source.fresh->end() : std::lower_bound(source.fresh->begin(), source.fresh->end(), bound);
+    return end == source.fresh->begin() ? std::string() : *(end - 1);
+  }
+  if (source.changes) {
+    auto end = bound.empty() ? source.changes->end() : source.changes->lower_bound(bound);
+    return end == source.changes->begin() ? std::string() : std::prev(end)->first;
+  }
+  sqlite3_stmt* statement = bound.empty() ? file.runs.block_last.get() : file.runs.block_before.get();
+  if (!load_block(file, source, statement, bound)) return std::string();
+  std::string greatest;
+  for (; source.block.valid(); source.block.next())
+    if (bound.empty() || source.block.entry().bytes < bound) greatest = source.block.entry().bytes;
+  return greatest;
+}
+
+}  // namespace
+
+// Backwards from the end: the greatest entry of any source, unless a younger
+// tombstone cancels it; then the greatest below it.
+bool runs_last(keyed_file& file, int key) {
+  std::string bound;
+  for (;;) {
+    run_cursor candidates;
+    open_sources(file, candidates, key, std::string());
+    std::string greatest;
+    for (run_source& source : candidates.sources) greatest = std::max(greatest, greatest_below(file, source, bound));
+    if (greatest.empty()) {
+      file.runs.cursor.positioned = false;
+      return false;
+    }
+    if (runs_seek(file, key, greatest, false) && file.runs.cursor.current == greatest) return true;
+    bound = greatest;
+  }
+}

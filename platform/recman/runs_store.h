@@ -1,0 +1,133 @@
+// The keys that allow duplicates, kept as sorted runs.
+//
+// Each commit writes the entries its batch added to a key as one sorted run
+// (entry_block.h), its blocks rows of the blocks table keyed by (key, run,
+// first entry); the runs table lists them. Once eight runs of a key share a
+// level they are merged into one run of the next level, so a key has a few
+// runs of growing size and a record costs a few bytes per key instead of a
+// row in a B-tree that every insert descends. A delete or a changed key
+// writes a tombstone, which cancels its entry when a merge meets both.
+//
+// Of entries with equal bytes, the one in the youngest source counts. A
+// merge goes on over several commits, a bounded share of its inputs at each,
+// writing its run's blocks unlisted; the commit that lists the run drops the
+// inputs, so readers see the inputs or the run, never both.
+// A writer's batch is the youngest source of all: the entries of new records
+// (fresh, unsorted until read) and the changes of deletes and updates. A
+// commit (runs, merges, records, counters) is one transaction of the
+// database, so a reader in another program sees whole commits and a crash
+// loses only the uncommitted batch.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/recman/engine_owners.h"
+#include "platform/recman/entry_block.h"
+
+struct keyed_file;
+
+struct run_info {
+  std::int64_t id;
+  int key;
+  int level;
+  std::string lo, hi;  // the least and greatest key value in it
+  // Greater: younger. A batch's run takes its id; a merged run the age of
+  // its youngest input, which lies between the runs older and younger.
+  std::int64_t age;
+  std::int64_t entries;  // tombstones included
+};
+
+// A merge under way (runs_write.cpp); it goes on at each commit.
+struct merge_job;
+struct merge_job_release {
+  void operator()(merge_job* job) const;
+};
+
+// A writer's uncommitted entries of one key.
+struct run_batch {
+  std::vector<std::string> fresh;       // sorted
+  std::vector<std::string> fresh_tail;  // not yet sorted in
+  std::map<std::string, bool> changes;  // true: an entry, false: a tombstone
+  bool empty() const { return fresh.empty() && fresh_tail.empty() && changes.empty(); }
+};
+
+// One ordered stream of entries under a cursor: a run read block by block,
+// or part of the batch.
+struct run_source {
+  const run_info* run = nullptr;
+  const std::vector<std::string>* fresh = nullptr;
+  const std::map<std::string, bool>* changes = nullptr;
+  std::int64_t age = 0;  // greater: younger
+  std::size_t at = 0;
+  std::map<std::string, bool>::const_iterator change;
+  entry_block_reader block;
+  std::string block_first;
+  bool loaded = false;  // a run not sought yet starts no lower than its lo
+  bool done = false;
+};
+
+struct run_cursor {
+  int key = -1;
+  std::vector<run_source> sources;
+  std::string current;  // the entry the cursor stands on
+  bool positioned = false;
+  std::uint64_t writes = 0;  // runs_state::writes when the cursor was made
+};
+
+struct runs_state {
+  std::vector<run_info> runs;
+  std::int64_t next_run = 1;
+  std::int64_t generation = -1;    // of the runs listed
+  bool checked = false;            // listed as the current snapshot has them
+  std::vector<run_batch> batches;  // per key; unused for unique keys
+  std::vector<std::unique_ptr<merge_job, merge_job_release>> merges;
+  bool swept = false;  // blocks of merges a stopped writer left were removed
+  // Every change of the batch or the runs listed makes cursors seek afresh.
+  std::uint64_t writes = 0;
+  run_cursor cursor;
+  // No entry of this key value lies below position from: positions only
+  // grow, so the indexer's delete loop, asking the same equal query after
+  // each delete, seeks past what it deleted. Cleared by updates and by
+  // another program's commits.
+  struct {
+    int key = -1;
+    std::string value;
+    std::uint32_t from = 0;
+  } hint;
+  owned_statement block_at, block_after, block_before, block_last, block_put, blocks_copy, blocks_drop, run_put,
+      run_drop, runs_load, state_load, unlisted_drop;
+};
+
+// The schema of the runs, for a new file.
+const char* runs_schema_sql();
+void prepare_runs(keyed_file& file);
+// After a snapshot or write transaction begins: the list is checked again
+// at its next use.
+inline void recheck_runs(runs_state& runs) { runs.checked = false; }
+// The list of runs as the current snapshot has it, read again only when a
+// commit changed it.
+void check_runs(keyed_file& file);
+
+// Puts the cursor on the first live entry of key at or past target (past:
+// above it); target empty: the key's first entry. False when none.
+bool runs_seek(keyed_file& file, int key, const std::string& target, bool past);
+// The next live entry after the cursor's.
+bool runs_next(keyed_file& file);
+// The cursor on the key's last live entry.
+bool runs_last(keyed_file& file, int key);
+
+// The batch: an entry of a new record, an entry a change adds, one it removes.
+void runs_add_fresh(keyed_file& file, int key, std::string entry);
+void runs_add(keyed_file& file, int key, const std::string& entry);
+void runs_remove(keyed_file& file, int key, const std::string& entry);
+// Inside the commit's transaction: writes the batch as runs, starts merges
+// of full levels and takes each merge a share further; a change of the runs
+// counts one generation more, for the commit to store.
+void runs_write_batch(keyed_file& file);
+// At a writer's close: the merges under way are finished by the close's
+// commit, so that the file is left with as few runs as its levels allow.
+void runs_finish_merges(keyed_file& file);

@@ -1,0 +1,364 @@
+// Writing the runs (runs_store.h): the writer's batch, the runs a commit
+// writes from it, and the merges of full levels.
+#include <sqlite3.h>
+
+#include <algorithm>
+
+#include "platform/recman/keyed_file_handle.h"
+#include "platform/recman/runs_store.h"
+#include "platform/recman/status.h"
+
+namespace {
+
+// A block row fits one cell of the file's page (page_size in schema.cpp),
+// so that reading it takes no overflow pages.
+inline constexpr std::size_t block_target = 3800;
+// Runs of one level merged into one of the next.
+inline constexpr std::size_t merge_fanout = 8;
+
+void bind_bytes(sqlite3_stmt* statement, int at, const std::string& bytes) {
+  sqlite3_bind_blob(statement, at, bytes.data(), static_cast<int>(bytes.size()), SQLITE_STATIC);
+}
+
+void put_block(keyed_file& file, const run_info& run, entry_block_writer& writer) {
+  sqlite3_stmt* put = file.runs.block_put.get();
+  const std::string first = writer.first();
+  const std::string data = writer.finish();
+  sqlite3_bind_int(put, 1, run.key);
+  sqlite3_bind_int64(put, 2, run.id);
+  bind_bytes(put, 3, first);
+  bind_bytes(put, 4, data);
+  run_simple(file, put, "COMMIT");
+}
+
+void list_run(keyed_file& file, const run_info& run) {
+  sqlite3_stmt* put = file.runs.run_put.get();
+  sqlite3_bind_int(put, 1, run.key);
+  sqlite3_bind_int64(put, 2, run.id);
+  sqlite3_bind_int(put, 3, run.level);
+  bind_bytes(put, 4, run.lo);
+  bind_bytes(put, 5, run.hi);
+  sqlite3_bind_int64(put, 6, run.age);
+  sqlite3_bind_int64(put, 7, run.entries);
+  run_simple(file, put, "COMMIT");
+  file.runs.runs.push_back(run);
+}
+
+// Entries written one after the other as a run, block by block.
+struct run_output {
+  run_info run;
+  entry_block_writer writer;
+  std::string last;
+  void add(keyed_file& file, const key_entry& entry) {
+    if (last.empty()) run.lo = entry_key(entry.bytes);
+    last = entry.bytes;
+    writer.add(entry);
+    ++run.entries;
+    if (writer.size() >= block_target) flush(file);
+  }
+  void flush(keyed_file& file) {
+    if (writer.empty()) return;
+    put_block(file, run, writer);
+  }
+  // Lists the run, unless no entry came.
+  void finish(keyed_file& file) {
+    flush(file);
+    if (last.empty()) return;
+    run.hi = entry_key(last);
+    list_run(file, run);
+  }
+};
+
+run_output new_output(keyed_file& file, int key, int level, std::int64_t age) {
+  std::int64_t id = file.runs.next_run++;
+  return {{id, key, level, {}, {}, age < 0 ? id : age, 0}, {}, {}};
+}
+
+void drop_run(keyed_file& file, const run_info& run) {
+  sqlite3_stmt* drop_blocks = file.runs.blocks_drop.get();
+  sqlite3_bind_int(drop_blocks, 1, run.key);
+  sqlite3_bind_int64(drop_blocks, 2, run.id);
+  run_simple(file, drop_blocks, "COMMIT");
+  sqlite3_stmt* drop = file.runs.run_drop.get();
+  sqlite3_bind_int(drop, 1, run.key);
+  sqlite3_bind_int64(drop, 2, run.id);
+  run_simple(file, drop, "COMMIT");
+}
+
+// Reads one input run of a merge from its start.
+struct merge_input {
+  run_info run;
+  entry_block_reader block;
+  std::string block_first;
+  bool done = false;
+};
+
+bool load_next_block(keyed_file& file, merge_input& input) {
+  sqlite3_stmt* after = file.runs.block_after.get();
+  sqlite3_bind_int(after, 1, input.run.key);
+  sqlite3_bind_int64(after, 2, input.run.id);
+  bind_bytes(after, 3, input.block_first);
+  int result = sqlite3_step(after);
+  bool found = result == SQLITE_ROW;
+  if (found) {
+    const char* first = static_cast<const char*>(sqlite3_column_blob(after, 0));
+    input.block_first.assign(first, static_cast<std::size_t>(sqlite3_column_bytes(after, 0)));
+    const char* data = static_cast<const char*>(sqlite3_column_blob(after, 1));
+    found = input.block.reset(std::string(data, static_cast<std::size_t>(sqlite3_column_bytes(after, 1))));
+    if (!found) result = SQLITE_CORRUPT;
+  }
+  sqlite3_reset(after);
+  sqlite3_clear_bindings(after);
+  if (!found && result != SQLITE_DONE) keyed_engine_fatal("COMMIT", result, file.db.get(), file.path);
+  input.done = !found;
+  return found;
+}
+
+bool same_run(const run_info& a, const run_info& b) { return a.id == b.id && a.key == b.key; }
+
+}  // namespace
+
+// Merges a full level of one key into one run of the next level, over as
+// many commits as it takes.
+struct merge_job {
+  int key;
+  std::vector<merge_input> inputs;
+  bool older_left;  // runs older than the inputs, for tombstones to cancel
+  run_output output;
+  std::int64_t share;  // input entries read at each commit
+};
+
+void merge_job_release::operator()(merge_job* job) const { delete job; }
+
+namespace {
+
+void drop_inputs(keyed_file& file, const merge_job& job) {
+  for (const merge_input& input : job.inputs) drop_run(file, input.run);
+  std::erase_if(file.runs.runs, [&job](const run_info& run) {
+    return std::any_of(job.inputs.begin(), job.inputs.end(),
+                       [&run](const merge_input& input) { return same_run(input.run, run); });
+  });
+}
+
+// A commit's share of a merge: of entries with equal bytes the youngest
+// input's counts; a tombstone goes once no older run is left for it.
+// True when the merge is complete, its run listed and its inputs dropped.
+bool advance_merge(keyed_file& file, merge_job& job) {
+  std::int64_t read = 0;
+  auto advance = [&](merge_input& input) {
+    ++read;
+    input.block.next();
+    while (!input.block.valid() && !input.done) load_next_block(file, input);
+  };
+  while (read < job.share) {
+    merge_input* least = nullptr;
+    for (merge_input& input : job.inputs)
+      if (!input.done && (!least || input.block.entry().bytes < least->block.entry().bytes)) least = &input;
+    if (least == nullptr) {
+      job.output.finish(file);
+      drop_inputs(file, job);
+      return true;
+    }
+    const std::string bytes = least->block.entry().bytes;
+    key_entry out;
+    std::int64_t youngest = -1;
+    for (merge_input& input : job.inputs) {
+      if (input.done || input.block.entry().bytes != bytes) continue;
+      if (input.run.age > youngest) {
+        youngest = input.run.age;
+        out = input.block.entry();
+      }
+      advance(input);
+    }
+    if (!out.tombstone || job.older_left) job.output.add(file, out);
+  }
+  return false;
+}
+
+// Inputs whose key ranges do not overlap (the page keys, whose numbers only
+// grow) lie side by side in key order already: their blocks are copied, not
+// decoded, at once.
+bool copy_disjoint(keyed_file& file, int key, std::vector<run_info>& inputs, int level) {
+  std::sort(inputs.begin(), inputs.end(), [](const run_info& a, const run_info& b) { return a.lo < b.lo; });
+  for (std::size_t i = 1; i < inputs.size(); ++i)
+    if (!(inputs[i - 1].hi < inputs[i].lo)) return false;
+  std::int64_t age = 0;
+  for (const run_info& input : inputs) age = std::max(age, input.age);
+  run_output output = new_output(file, key, level, age);
+  output.run.lo = inputs.front().lo;
+  output.run.hi = inputs.back().hi;
+  for (const run_info& input : inputs) {
+    sqlite3_stmt* copy = file.runs.blocks_copy.get();
+    sqlite3_bind_int64(copy, 1, output.run.id);
+    sqlite3_bind_int(copy, 2, key);
+    sqlite3_bind_int64(copy, 3, input.id);
+    run_simple(file, copy, "COMMIT");
+    output.run.entries += input.entries;
+    drop_run(file, input);
+  }
+  std::erase_if(file.runs.runs, [&inputs](const run_info& run) {
+    return std::any_of(inputs.begin(), inputs.end(), [&run](const run_info& input) { return same_run(input, run); });
+  });
+  list_run(file, output.run);
+  return true;
+}
+
+bool in_merge(const runs_state& runs, const run_info& run) {
+  for (const auto& job : runs.merges)
+    for (const merge_input& input : job->inputs)
+      if (same_run(input.run, run)) return true;
+  return false;
+}
+
+// Starts a merge of each level of key that holds merge_fanout runs no merge
+// takes already.
+void start_merges(keyed_file& file, int key) {
+  runs_state& runs = file.runs;
+  for (int level = 0;; ++level) {
+    std::vector<run_info> tier;
+    bool higher = false;
+    for (const run_info& run : runs.runs) {
+      if (run.key != key) continue;
+      if (run.level == level && !in_merge(runs, run)) tier.push_back(run);
+      higher = higher || run.level > level;
+    }
+    if (tier.size() >= merge_fanout && !copy_disjoint(file, key, tier, level + 1)) {
+      auto job = std::unique_ptr<merge_job, merge_job_release>(new merge_job{key, {}, higher, {}, 0});
+      std::int64_t entries = 0, age = 0;
+      for (const run_info& run : tier) {
+        merge_input input;
+        input.run = run;
+        load_next_block(file, input);
+        job->inputs.push_back(std::move(input));
+        entries += run.entries;
+        age = std::max(age, run.age);
+      }
+      job->output = new_output(file, key, level + 1, age);
+      // A level fills in merge_fanout commits of the level below: the merge
+      // is done by then.
+      job->share = std::max<std::int64_t>(1, (entries + merge_fanout - 1) / merge_fanout);
+      runs.merges.push_back(std::move(job));
+    }
+    if (!higher) return;
+  }
+}
+
+// The batch's entries in order: fresh entries and changes; a change counts
+// over a fresh entry of the same bytes, and a tombstone of a fresh entry
+// cancels it (the entry never reached a run).
+void write_batch_run(keyed_file& file, int key, run_batch& batch) {
+  std::sort(batch.fresh_tail.begin(), batch.fresh_tail.end());
+  std::vector<std::string> fresh;
+  fresh.reserve(batch.fresh.size() + batch.fresh_tail.size());
+  std::merge(batch.fresh.begin(), batch.fresh.end(), batch.fresh_tail.begin(), batch.fresh_tail.end(),
+             std::back_inserter(fresh));
+  auto next_fresh = fresh.begin();
+  auto next_change = batch.changes.begin();
+  run_output output = new_output(file, key, 0, -1);
+  for (;;) {
+    bool have_fresh = next_fresh != fresh.end(), have_change = next_change != batch.changes.end();
+    if (!have_fresh && !have_change) break;
+    if (have_fresh && (!have_change || *next_fresh < next_change->first)) {
+      output.add(file, {*next_fresh++, false});
+      continue;
+    }
+    bool over_fresh = have_fresh && *next_fresh == next_change->first;
+    if (over_fresh) ++next_fresh;
+    key_entry change{next_change->first, !next_change->second};
+    ++next_change;
+    if (!(over_fresh && change.tombstone)) output.add(file, change);
+  }
+  output.finish(file);
+  batch = run_batch{};
+}
+
+}  // namespace
+
+const char* runs_schema_sql() {
+  return "CREATE TABLE runs(key INTEGER NOT NULL, run INTEGER NOT NULL, level INTEGER NOT NULL, lo BLOB NOT NULL, "
+         "hi BLOB NOT NULL, age INTEGER NOT NULL, entries INTEGER NOT NULL, PRIMARY KEY(key, run)) WITHOUT ROWID;"
+         "CREATE TABLE blocks(key INTEGER NOT NULL, run INTEGER NOT NULL, first BLOB NOT NULL, data BLOB NOT NULL, "
+         "PRIMARY KEY(key, run, first)) WITHOUT ROWID;";
+}
+
+void prepare_runs(keyed_file& file) {
+  runs_state& runs = file.runs;
+  runs.batches.assign(file.spec.keys.size(), run_batch{});
+  const std::string block = "SELECT first, data FROM blocks WHERE key = ?1 AND run = ?2";
+  runs.block_at = prepare(file, block + " AND first <= ?3 ORDER BY first DESC LIMIT 1");
+  runs.block_after = prepare(file, block + " AND first > ?3 ORDER BY first LIMIT 1");
+  runs.block_before = prepare(file, block + " AND first < ?3 ORDER BY first DESC LIMIT 1");
+  runs.block_last = prepare(file, block + " ORDER BY first DESC LIMIT 1");
+  runs.block_put = prepare(file, "INSERT INTO blocks(key, run, first, data) VALUES(?1, ?2, ?3, ?4)");
+  runs.blocks_copy = prepare(file,
+                             "INSERT INTO blocks(key, run, first, data) SELECT key, ?1, first, data FROM blocks "
+                             "WHERE key = ?2 AND run = ?3 ORDER BY first");
+  runs.blocks_drop = prepare(file, "DELETE FROM blocks WHERE key = ?1 AND run = ?2");
+  runs.run_put =
+      prepare(file, "INSERT INTO runs(key, run, level, lo, hi, age, entries) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7)");
+  runs.run_drop = prepare(file, "DELETE FROM runs WHERE key = ?1 AND run = ?2");
+  runs.runs_load = prepare(file, "SELECT key, run, level, lo, hi, age, entries FROM runs ORDER BY key, run");
+  runs.state_load = prepare(file, "SELECT next_run, generation FROM keyed_file");
+  runs.unlisted_drop = prepare(file,
+                               "DELETE FROM blocks WHERE NOT EXISTS "
+                               "(SELECT 1 FROM runs WHERE runs.key = blocks.key AND runs.run = blocks.run)");
+}
+
+void runs_add_fresh(keyed_file& file, int key, std::string entry) {
+  file.runs.batches[static_cast<std::size_t>(key)].fresh_tail.push_back(std::move(entry));
+  ++file.runs.writes;
+}
+
+void runs_add(keyed_file& file, int key, const std::string& entry) {
+  auto& changes = file.runs.batches[static_cast<std::size_t>(key)].changes;
+  auto found = changes.find(entry);
+  if (found != changes.end() && !found->second)
+    changes.erase(found);  // its entry in a run counts again
+  else
+    changes[entry] = true;
+  ++file.runs.writes;
+}
+
+void runs_remove(keyed_file& file, int key, const std::string& entry) {
+  auto& changes = file.runs.batches[static_cast<std::size_t>(key)].changes;
+  auto found = changes.find(entry);
+  if (found != changes.end() && found->second)
+    changes.erase(found);  // added in this batch: no run holds it
+  else
+    changes[entry] = false;
+  ++file.runs.writes;
+}
+
+void runs_write_batch(keyed_file& file) {
+  check_runs(file);
+  runs_state& runs = file.runs;
+  bool changed = false;
+  if (!runs.swept) {
+    // The blocks of merges that a stopped writer (or another program's
+    // commits) left unfinished belong to no run.
+    run_simple(file, runs.unlisted_drop.get(), "COMMIT");
+    changed = sqlite3_changes(file.db.get()) > 0;
+    runs.swept = true;
+  }
+  for (std::size_t key = 0; key < runs.batches.size(); ++key) {
+    if (runs.batches[key].empty()) continue;
+    write_batch_run(file, static_cast<int>(key), runs.batches[key]);
+    start_merges(file, static_cast<int>(key));
+    changed = true;
+  }
+  std::erase_if(runs.merges, [&](const auto& job) {
+    bool complete = advance_merge(file, *job);
+    changed = changed || complete;
+    return complete;
+  });
+  if (changed) {
+    ++runs.writes;
+    ++runs.generation;
+  }
+}
+
+void runs_finish_merges(keyed_file& file) {
+  if (file.runs.merges.empty()) return;
+  begin_writing(file, "CLOSE");
+  for (const auto& job : file.runs.merges) job->share = INT64_MAX;
+}

@@ -1,0 +1,242 @@
+// The keys with duplicates across many commits, so that runs are merged into
+// levels one and two, each merge over several commits and some finished by a
+// close: inserts, deletes (also while walking) and key changes checked
+// against a plain model of the file, through the writer and through a reader
+// beside it.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <map>
+#include <random>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "tests/recman/keyed_fixture.h"
+
+namespace {
+
+std::uint32_t page_of(const KeyDat& record) { return get_u32(record.data(), keydat::page_number); }
+std::uint32_t site_of(const KeyDat& record) { return get_u32(record.data(), keydat::site_number); }
+std::string folded_word(const KeyDat& record) {
+  std::string word(get_text(record.data(), keydat::keyword, keydat::keyword_width));
+  for (char& c : word) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return word;
+}
+
+using sort_key = std::tuple<std::uint32_t, std::string, std::uint32_t>;
+
+// Each key's order as the file defines it; equal values by position.
+sort_key key_order(int key_number, const KeyDat& record) {
+  switch (key_number) {
+    case keydat::key_page:
+      return {page_of(record), "", 0};
+    case keydat::key_word:
+      return {0, folded_word(record), 0};
+    case keydat::key_page_word:
+      return {page_of(record), folded_word(record), 0};
+    default:
+      return {0, folded_word(record), site_of(record)};
+  }
+}
+
+using model = std::map<std::uint32_t, KeyDat>;  // position -> record
+
+std::vector<std::uint32_t> expected_walk(const model& records, int key_number) {
+  std::vector<std::pair<sort_key, std::uint32_t>> order;
+  for (const auto& [position, record] : records) order.emplace_back(key_order(key_number, record), position);
+  std::sort(order.begin(), order.end());
+  std::vector<std::uint32_t> positions;
+  for (const auto& entry : order) positions.push_back(entry.second);
+  return positions;
+}
+
+std::vector<std::uint32_t> walk_from_first(int key_number) {
+  std::vector<std::uint32_t> positions;
+  for (bool found = query_key(nullptr, key_number, key_query::first); found; found = query_step())
+    positions.push_back(record_position());
+  return positions;
+}
+
+// Every key walked whole, its last record, and each page's equal query on
+// the page key, against the model.
+void expect_file_holds(const model& records) {
+  EXPECT_EQ(count_records(), records.size());
+  for (int key_number = 0; key_number < 4; ++key_number) {
+    SCOPED_TRACE("key " + std::to_string(key_number));
+    std::vector<std::uint32_t> expected = expected_walk(records, key_number);
+    ASSERT_EQ(walk_from_first(key_number), expected);
+    ASSERT_EQ(query_key(nullptr, key_number, key_query::last), !expected.empty());
+    if (!expected.empty()) {
+      EXPECT_EQ(record_position(), expected.back());
+    }
+  }
+  for (std::uint32_t page = 0; page < 30; ++page) {
+    std::vector<std::uint32_t> expected;
+    for (std::uint32_t position : expected_walk(records, keydat::key_page))
+      if (page_of(records.at(position)) == page) expected.push_back(position);
+    std::vector<std::uint8_t> key = number_key(page);
+    std::vector<std::uint32_t> seen;
+    for (bool found = qeqbtv(key.data(), keydat::key_page); found && page_of(current_keydat(0)) == page;
+         found = query_step())
+      seen.push_back(record_position());
+    EXPECT_EQ(seen, expected) << "page " << page;
+  }
+}
+
+TEST(KeyedRuns, ManyCommitsOfInsertsDeletesAndChangesKeepEveryKeysOrder) {
+  TempDir dir;
+  const std::string path = dir / "QS_WWWK.DAT";
+  keyed_file* writer = new_keyword_file(path);
+  keyed_open_mode(-2);
+  keyed_file* reader = open_keyed_file(path.c_str(), keydat::size);
+  keyed_open_mode(0);
+  select_keyed_file(writer);
+
+  const std::vector<std::string> words = {"apple", "Apple", "b", "bee", "BEES", "cat", "zebra", "z", "mid", "q"};
+  std::mt19937 random(12);
+  auto pick = [&random](std::size_t below) { return static_cast<std::size_t>(random() % below); };
+  model records;
+  auto random_record = [&]() {
+    auto it = records.begin();
+    std::advance(it, static_cast<std::ptrdiff_t>(pick(records.size())));
+    return it;
+  };
+  keyed_file* order[] = {writer};
+  for (int commit = 1; commit <= 80; ++commit) {
+    for (int op = 0; op < 30; ++op) {
+      std::size_t what = pick(10);
+      if (what < 6 || records.size() < 5) {
+        KeyDat record = make_keydat(static_cast<std::uint32_t>(pick(30)), words[pick(words.size())],
+                                    static_cast<std::uint32_t>(pick(3)));
+        bool taken = std::any_of(records.begin(), records.end(), [&](const auto& held) {
+          return key_order(keydat::key_page_word, held.second) == key_order(keydat::key_page_word, record);
+        });
+        if (taken) continue;
+        insert_record(record.data());
+        records[record_position()] = record;
+      } else if (what < 8) {
+        auto victim = random_record();
+        ASSERT_TRUE(read_at_position(nullptr, victim->first, keydat::key_word));
+        delete_record();
+        records.erase(victim);
+      } else {
+        // A new site changes the word-and-site key alone.
+        auto changed = random_record();
+        ASSERT_TRUE(read_at_position(nullptr, changed->first, keydat::key_word_site));
+        put_u32(changed->second.data(), keydat::site_number, (site_of(changed->second) + 1) % 3);
+        update_sized_record(changed->second.data(), keydat::size);
+      }
+    }
+    if (commit % 10 == 0) {
+      // A walk that deletes every third record of a word.
+      const std::string word = words[pick(words.size())];
+      std::vector<std::uint8_t> key = word_key(word);
+      int step = 0;
+      for (bool found = qeqbtv(key.data(), keydat::key_word); found; found = query_step()) {
+        KeyDat record = current_keydat(keydat::key_word);
+        if (folded_word(record) != folded_word(make_keydat(0, word, 0))) break;
+        if (++step % 3 != 0) continue;
+        records.erase(record_position());
+        delete_record();
+      }
+    }
+    if (commit % 8 == 0) {
+      SCOPED_TRACE("writer before commit " + std::to_string(commit));
+      expect_file_holds(records);
+    }
+    keyed_commit_point(order);
+    if (commit == 44) {
+      // A close finishes the merges under way; the next writer goes on.
+      close_keyed_file(writer);
+      writer = open_keyed_file(path.c_str(), keydat::size);
+      order[0] = writer;
+    }
+    if (commit % 8 == 0 || commit == 79) {
+      SCOPED_TRACE("reader after commit " + std::to_string(commit));
+      select_keyed_file(reader);
+      expect_file_holds(records);
+      reselect_keyed_file();
+    }
+  }
+  close_keyed_file(writer);
+  select_keyed_file(reader);
+  expect_file_holds(records);
+  close_keyed_file(reader);
+}
+
+// Blocks that belong to no listed run: those of merges under way.
+int unlisted_blocks(const std::string& path) {
+  sqlite3* db = nullptr;
+  sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+  sqlite3_stmt* count = nullptr;
+  sqlite3_prepare_v2(db,
+                     "SELECT count(*) FROM blocks WHERE NOT EXISTS "
+                     "(SELECT 1 FROM runs WHERE runs.key = blocks.key AND runs.run = blocks.run)",
+                     -1, &count, nullptr);
+  int blocks = sqlite3_step(count) == SQLITE_ROW ? sqlite3_column_int(count, 0) : -1;
+  sqlite3_finalize(count);
+  sqlite3_close(db);
+  return blocks;
+}
+
+// A writer killed while a merge is under way leaves the merge's blocks
+// unlisted; the next writer's commit sweeps them and the file holds exactly
+// the committed records.
+TEST(KeyedRuns, WriterKilledInAMergeLeavesTheCommittedRecords) {
+  TempDir dir;
+  const std::string path = dir / "QS_WWWK.DAT";
+  close_keyed_file(new_keyword_file(path));
+  const std::vector<std::string> words = {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j",
+                                          "k", "l", "m", "n", "o", "p", "q", "r", "s", "t"};
+  auto record_number = [&words](std::uint32_t i) { return make_keydat(i / 20, words[(i * 7) % 20], i % 3); };
+  constexpr std::uint32_t per_commit = 400, commits = 12;
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  pid_t writer = fork();
+  ASSERT_GE(writer, 0);
+  if (writer == 0) {
+    keyed_file* file = open_keyed_file(path.c_str(), keydat::size);
+    keyed_file* const order[] = {file};
+    for (std::uint32_t i = 0; i < per_commit * commits; ++i) {
+      insert_record(record_number(i).data());
+      if ((i + 1) % per_commit == 0) keyed_commit_point(order);
+    }
+    insert_record(record_number(per_commit * commits).data());  // not committed
+    char byte = 1;
+    if (write(ready[1], &byte, 1) != 1) _exit(1);
+    pause();
+    _exit(1);
+  }
+  char byte = 0;
+  ASSERT_EQ(read(ready[0], &byte, 1), 1);
+  kill(writer, SIGKILL);
+  int status = 0;
+  waitpid(writer, &status, 0);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  close(ready[0]);
+  close(ready[1]);
+  EXPECT_GT(unlisted_blocks(path), 0);
+
+  model records;
+  for (std::uint32_t i = 0; i < per_commit * commits; ++i) records[i + 1] = record_number(i);
+  keyed_file* file = open_keyed_file(path.c_str(), keydat::size);
+  expect_file_holds(records);
+  KeyDat more = make_keydat(999, "more", 1);
+  insert_record(more.data());
+  records[record_position()] = more;
+  close_keyed_file(file);
+  EXPECT_EQ(unlisted_blocks(path), 0);
+  keyed_open_mode(-2);
+  file = open_keyed_file(path.c_str(), keydat::size);
+  expect_file_holds(records);
+  close_keyed_file(file);
+  keyed_open_mode(0);
+}
+
+}  // namespace
