@@ -90,7 +90,7 @@ void expect_file_holds(const model& records) {
 }
 
 TEST(KeyedRuns, ManyCommitsOfInsertsDeletesAndChangesKeepEveryKeysOrder) {
-  TempDir dir;
+  temp_directory dir;
   const std::string path = dir / "QS_WWWK.DAT";
   keyed_file* writer = new_keyword_file(path);
   keyed_open_mode(-2);
@@ -189,7 +189,7 @@ int unlisted_blocks(const std::string& path) {
 // unlisted; the next writer's commit sweeps them and the file holds exactly
 // the committed records.
 TEST(KeyedRuns, WriterKilledInAMergeLeavesTheCommittedRecords) {
-  TempDir dir;
+  temp_directory dir;
   const std::string path = dir / "QS_WWWK.DAT";
   close_keyed_file(new_keyword_file(path));
   const std::vector<std::string> words = {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j",
