@@ -33,3 +33,17 @@ dos_date_time unpack_dos_date_time(std::uint16_t date, std::uint16_t time);
 
 // The local calendar instant of a host time stamp.
 dos_date_time local_date_time(std::time_t when);
+
+// The instant's fields as the C library takes them (std::mktime makes the
+// local time stamp of it), daylight saving time left to the library.
+inline std::tm calendar_fields(const dos_date_time& when) {
+  std::tm fields{};
+  fields.tm_year = when.year - 1900;
+  fields.tm_mon = when.month - 1;
+  fields.tm_mday = when.day;
+  fields.tm_hour = when.hour;
+  fields.tm_min = when.minute;
+  fields.tm_sec = when.second;
+  fields.tm_isdst = -1;
+  return fields;
+}

@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "host/dos_clock.h"
+#include "host/dos_date.h"
 
 namespace {
 
@@ -13,14 +14,7 @@ bool parse_clock_start(const char* text, std::time_t& start) {
   int year, month, day, hour, minute, second;
   char tail;
   if (std::sscanf(text, "%d-%d-%d %d:%d:%d%c", &year, &month, &day, &hour, &minute, &second, &tail) != 6) return false;
-  std::tm fields{};
-  fields.tm_year = year - 1900;
-  fields.tm_mon = month - 1;
-  fields.tm_mday = day;
-  fields.tm_hour = hour;
-  fields.tm_min = minute;
-  fields.tm_sec = second;
-  fields.tm_isdst = -1;
+  std::tm fields = calendar_fields(dos_date_time{year, month, day, hour, minute, second});
   start = std::mktime(&fields);
   return start != static_cast<std::time_t>(-1) && fields.tm_year == year - 1900 && fields.tm_mon == month - 1 &&
          fields.tm_mday == day && fields.tm_hour == hour && fields.tm_min == minute && fields.tm_sec == second;

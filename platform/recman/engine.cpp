@@ -2,7 +2,9 @@
 // engine, connecting and configuring a database, preparing and running
 // statements, snapshots, write transactions and new databases.
 #include <sqlite3.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <string>
 
 #include "host/fatal.h"
@@ -138,6 +140,17 @@ void prepare_transactions(keyed_file& file) {
   file.begin = prepare(file, "BEGIN IMMEDIATE");
   file.begin_read = prepare(file, "BEGIN");
   file.commit = prepare(file, "COMMIT");
+}
+
+std::string building_name(const char* path) {
+  const std::string building = std::string(path) + "." + std::to_string(getpid()) + ".new";
+  std::error_code failed;
+  for (const std::string& stale :
+       {building, building + "-wal", building + "-shm", std::string(path) + "-wal", std::string(path) + "-shm"}) {
+    std::filesystem::remove(stale, failed);
+    if (failed) keyed_fatal("CREATE", status::create_error, path);
+  }
+  return building;
 }
 
 owned_database open_new_database(const std::string& building, const char* path) {

@@ -5,8 +5,6 @@
 // large body costs time by its length.
 #include "index/fulltext.h"
 
-#include <unistd.h>
-
 #include <cctype>
 #include <filesystem>
 #include <memory>
@@ -53,20 +51,14 @@ namespace {
 // A missing file is made under a name of its own and linked into place,
 // which never replaces a file another program made meanwhile.
 void create_fulltext_file(const char* path) {
-  const std::string building = std::string(path) + "." + std::to_string(getpid()) + ".new";
-  std::error_code failed;
-  // A log left beside a deleted file must not be replayed into the new one.
-  for (const std::string& stale :
-       {building, building + "-wal", building + "-shm", std::string(path) + "-wal", std::string(path) + "-shm"}) {
-    std::filesystem::remove(stale, failed);
-    if (failed) keyed_fatal("CREATE", status::create_error, path);
-  }
+  const std::string building = building_name(path);
   owned_database db = open_new_database(building, path);
   exec(db.get(),
        "PRAGMA journal_mode=WAL; PRAGMA application_id=" + std::to_string(fulltext_application_id) +
            "; PRAGMA user_version=" + std::to_string(fulltext_format_version) + "; " + tables_sql,
        "CREATE", path);
   close_new_database(std::move(db), path);
+  std::error_code failed;
   std::filesystem::create_hard_link(building, path, failed);
   bool linked = !failed || std::filesystem::exists(path);
   std::filesystem::remove(building, failed);

@@ -8,7 +8,6 @@
 #include "index/keyed_file.h"
 
 #include <sqlite3.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <memory>
@@ -144,14 +143,8 @@ void create_keyed_file(const char* path, const void* specification, int specific
   // The file is made under a name of its own and renamed into place, so a
   // program that opens path meanwhile finds the old file, none, or the whole
   // new one, never one without its tables.
-  const std::string building = std::string(path) + "." + std::to_string(getpid()) + ".new";
+  const std::string building = building_name(path);
   std::error_code failed;
-  // The old file's log must not be replayed into the new one.
-  for (const std::string& stale :
-       {building, building + "-wal", building + "-shm", std::string(path) + "-wal", std::string(path) + "-shm"}) {
-    std::filesystem::remove(stale, failed);
-    if (failed) keyed_fatal("CREATE", status::create_error, path);
-  }
   build_keyed_file(building, path, spec, specification, specification_length);
   std::filesystem::rename(building, path, failed);
   if (failed) {

@@ -113,6 +113,10 @@ void commit_file(keyed_file& file, const char* operation);
 
 // A new database file is built under a name of its own (building) and then
 // moved into place by the caller. Failures name path, the file asked for.
+// building_name clears the way: a log left beside the building name or
+// beside path (an old or deleted file's) must not be replayed into the new
+// file; fatal with CREATE ERROR when one cannot be removed.
+std::string building_name(const char* path);
 owned_database open_new_database(const std::string& building, const char* path);
 // Closes it; the last connection's close folds the log into the file and
 // removes the log, so the file alone is complete.

@@ -25,14 +25,7 @@ std::string http_date(std::uint16_t date, std::uint16_t time) {
   static constexpr const char* months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                            "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
   const dos_date_time local = unpack_dos_date_time(date, time);
-  std::tm broken{};
-  broken.tm_year = local.year - 1900;
-  broken.tm_mon = local.month - 1;
-  broken.tm_mday = local.day;
-  broken.tm_hour = local.hour;
-  broken.tm_min = local.minute;
-  broken.tm_sec = local.second;
-  broken.tm_isdst = -1;
+  std::tm broken = calendar_fields(local);
   const std::time_t when = std::mktime(&broken);
   std::tm utc{};
   if (when == static_cast<std::time_t>(-1) || gmtime_r(&when, &utc) == nullptr) utc = broken;

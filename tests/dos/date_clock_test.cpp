@@ -88,14 +88,7 @@ TEST(DosClock, UnreadableDosClockIsIgnored) {
     int status = exit_status_of([text] {
       setenv("DOS_CLOCK", text, 1);
       dos_date_time now = clock_now();
-      std::tm fields{};
-      fields.tm_year = now.year - 1900;
-      fields.tm_mon = now.month - 1;
-      fields.tm_mday = now.day;
-      fields.tm_hour = now.hour;
-      fields.tm_min = now.minute;
-      fields.tm_sec = now.second;
-      fields.tm_isdst = -1;
+      std::tm fields = calendar_fields(now);
       return std::abs(std::difftime(std::mktime(&fields), std::time(nullptr))) < 30 ? 0 : 1;
     });
     EXPECT_EQ(status, 0);

@@ -61,14 +61,7 @@ class other_process {
 // The packed date and time `seconds` after the clock's now.
 std::pair<std::uint16_t, std::uint16_t> clock_plus(long seconds) {
   const dos_date_time now = clock_now();
-  std::tm fields{};
-  fields.tm_year = now.year - 1900;
-  fields.tm_mon = now.month - 1;
-  fields.tm_mday = now.day;
-  fields.tm_hour = now.hour;
-  fields.tm_min = now.minute;
-  fields.tm_sec = now.second;
-  fields.tm_isdst = -1;
+  std::tm fields = calendar_fields(now);
   const dos_date_time later = local_date_time(std::mktime(&fields) + seconds);
   return {pack_dos_date(later), pack_dos_time(later)};
 }
