@@ -142,6 +142,13 @@ indexer_output IndexerFixture::run(const std::vector<std::string>& arguments, co
   return result;
 }
 
+path_list IndexerFixture::stored(const std::string& directory) {
+  path_list paths;
+  for (const stored_page& page : pages(directory)) paths.push_back(page.dos_directory + page.file_name);
+  std::sort(paths.begin(), paths.end());
+  return paths;
+}
+
 std::vector<stored_page> IndexerFixture::pages(const std::string& directory) {
   std::vector<stored_page> result;
   for (const auto& record : all_records<pagedat::size>(root / directory / "QS_WWWP.DAT", pagedat::key_page)) {

@@ -14,6 +14,8 @@
 
 #include "tests/support/temp_dir.h"
 
+using path_list = std::vector<std::string>;
+
 struct indexer_output {
   int exit_status = -1;
   std::string stdout_text;
@@ -61,6 +63,8 @@ class IndexerFixture : public ::testing::Test {
   // The index as stored, read through the record API. Index files default
   // to \DATA.
   std::vector<stored_page> pages(const std::string& directory = "data");
+  // The stored pages' DOS paths, sorted.
+  path_list stored(const std::string& directory = "data");
   std::vector<stored_keyword> keywords(const std::string& directory = "data");
   std::map<std::string, std::uint32_t> sites(const std::string& directory = "data");
   // The page stored for a full DOS path (dos_directory + file_name), and its

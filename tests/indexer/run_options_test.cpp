@@ -14,7 +14,6 @@ namespace {
 
 using word_set = std::set<std::string>;
 using log_lines = std::vector<std::string>;
-using path_list = std::vector<std::string>;
 
 std::string upper_name(std::string name) {
   for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -23,12 +22,6 @@ std::string upper_name(std::string name) {
 
 class IndexerOptions : public IndexerFixture {
  protected:
-  path_list stored(const std::string& directory = "data") {
-    path_list paths;
-    for (const stored_page& page : pages(directory)) paths.push_back(page.dos_directory + page.file_name);
-    std::sort(paths.begin(), paths.end());
-    return paths;
-  }
   std::map<std::string, std::uint32_t> numbers(const std::string& directory = "data") {
     std::map<std::string, std::uint32_t> result;
     for (const stored_page& page : pages(directory)) result[page.dos_directory + page.file_name] = page.number;

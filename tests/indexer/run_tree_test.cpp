@@ -13,16 +13,9 @@ namespace fs = std::filesystem;
 namespace {
 
 using log_lines = std::vector<std::string>;
-using path_list = std::vector<std::string>;
 
 class IndexerTrees : public IndexerFixture {
  protected:
-  path_list stored(const std::string& directory = "data") {
-    path_list paths;
-    for (const stored_page& page : pages(directory)) paths.push_back(page.dos_directory + page.file_name);
-    std::sort(paths.begin(), paths.end());
-    return paths;
-  }
   // Drive D is a directory of its own, so a page read under D is not also
   // found under C.
   void map_drive_d() {

@@ -9,28 +9,11 @@
 
 #include "tests/module/result_links.h"
 #include "tests/support/http_client.h"
-#include "tests/support/site_host.h"
+#include "tests/support/site_host_suite.h"
 
 namespace {
 
-class OverHttp : public testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    host = new site_host;
-    if (!host->start(error)) ADD_FAILURE() << error;
-  }
-  static void TearDownTestSuite() {
-    host->stop();
-    delete host;
-  }
-  void SetUp() override {
-    if (host->port == 0) GTEST_SKIP() << error;
-  }
-  static site_host* host;
-  static std::string error;
-};
-site_host* OverHttp::host = nullptr;
-std::string OverHttp::error;
+class OverHttp : public site_host_suite<OverHttp> {};
 
 TEST_F(OverHttp, StartPageHasItsMarkersFilledAndOneZeroAtItsEnd) {
   for (bool http11 : {false, true}) {

@@ -8,13 +8,8 @@ source_dir=$1
 build_dir=$2
 "$source_dir/scripts/install-deps" dpkg-dev curl groff-base python3 >/dev/null
 work=$(mktemp -d)
-host_pid=""
-cleanup() {
-  if [[ -n $host_pid ]]; then kill -TERM "$host_pid" 2>/dev/null || true; wait "$host_pid" 2>/dev/null || true; fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*"; [[ -f $work/host.log ]] && cat "$work/host.log"; exit 1; }
+# shellcheck source=../support/host_script.sh
+source "$source_dir/tests/support/host_script.sh"
 
 cpack -G DEB -B "$work/out" --config "$build_dir/CPackConfig.cmake" >"$work/cpack.log" 2>&1 ||
   { cat "$work/cpack.log"; fail "cpack failed"; }
@@ -77,7 +72,7 @@ cp "$root/usr/share/qs_www/GALWEBD.MSG" "$root/usr/share/qs_www/site/index.htm" 
 cp "$work/GALWEBD.MSG" "$host_dir/GALWEBD.MSG"
 cp "$work/index.htm" "$host_dir/WWW/index.htm"
 
-port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
+port=$(free_port)
 cd "$host_dir"
 export DOS_DRIVES="C=$drive_c" MCVPATH="$host_dir" QS_PORT=$port
 "$root/usr/bin/msgcomp" QS_WWW.MSG >/dev/null
@@ -85,14 +80,8 @@ export DOS_DRIVES="C=$drive_c" MCVPATH="$host_dir" QS_PORT=$port
 : >"$work/host.log"
 "$root/usr/bin/wghost" </dev/null >"$work/host.log" 2>&1 &
 host_pid=$!
-for _ in $(seq 300); do
-  grep -q "Listening on" "$work/host.log" && break
-  kill -0 "$host_pid" 2>/dev/null || fail "the installed wghost ended"
-  sleep 0.1
-done
+wait_until_listening "the installed wghost ended"
 page=$(curl -sf "http://127.0.0.1:$port/WGScoutex.htm?KeyWord=modem") || fail "no search page"
 grep -Eqi "127.0.0.1:$port/(club|files)/" <<<"$page" || fail "the search page lists no hit"
-kill -TERM "$host_pid"
-wait "$host_pid" || fail "the installed wghost did not stop in order"
-host_pid=""
+stop_host "the installed wghost did not stop in order"
 echo ok

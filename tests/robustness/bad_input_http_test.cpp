@@ -15,35 +15,19 @@
 #include "index/records.h"
 #include "tests/robustness/mangled_input.h"
 #include "tests/robustness/running_site.h"
+#include "tests/support/site_host_suite.h"
 
 namespace {
 
-class BadInput : public testing::Test {
+class BadInput : public site_host_suite<BadInput> {
  protected:
-  static void SetUpTestSuite() {
-    host = new site_host;
-    if (!host->start(error)) ADD_FAILURE() << error;
-  }
-  static void TearDownTestSuite() {
-    host->stop();
-    delete host;
-  }
-  void SetUp() override {
-    if (host->port == 0) GTEST_SKIP() << error;
-  }
-
   // The request every case ends with: a plain search must still be answered.
   static void expect_normal_search(const std::string& after) {
     const http_reply reply = http_get(host->port, search_url("modem"), true);
     EXPECT_EQ(result_page_fault(reply), "") << "after " << after;
     EXPECT_FALSE(hit_links(reply.body).empty()) << "after " << after;
   }
-
-  static site_host* host;
-  static std::string error;
 };
-site_host* BadInput::host = nullptr;
-std::string BadInput::error;
 
 TEST_F(BadInput, MangledSearchUrlsAreAnsweredWithWholePages) {
   std::mt19937 random(1);
@@ -68,24 +52,7 @@ TEST_F(BadInput, MangledSearchUrlsAreAnsweredWithWholePages) {
 
 // The same against the ranked search, which takes search URLs of any
 // length the server lets through.
-class RankedBadInput : public testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    host = new site_host(true);
-    if (!host->start(error)) ADD_FAILURE() << error;
-  }
-  static void TearDownTestSuite() {
-    host->stop();
-    delete host;
-  }
-  void SetUp() override {
-    if (host->port == 0) GTEST_SKIP() << error;
-  }
-  static site_host* host;
-  static std::string error;
-};
-site_host* RankedBadInput::host = nullptr;
-std::string RankedBadInput::error;
+class RankedBadInput : public site_host_suite<RankedBadInput, true> {};
 
 TEST_F(RankedBadInput, MangledQueriesAreAnsweredWithWholePages) {
   std::mt19937 random(5);

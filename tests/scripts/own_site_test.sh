@@ -6,28 +6,19 @@ set -euo pipefail
 source_dir=$1
 export QS_BIN=$2
 work=$(mktemp -d)
-host_pid=""
-cleanup() {
-  if [[ -n $host_pid ]]; then kill -TERM "$host_pid" 2>/dev/null || true; wait "$host_pid" 2>/dev/null || true; fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*"; [[ -f $work/host.log ]] && cat "$work/host.log"; exit 1; }
+# shellcheck source=../support/host_script.sh
+source "$source_dir/tests/support/host_script.sh"
 
 mkdir -p "$work/site/docs"
 printf '<html><head><title>Harbour</title></head><body>The lighthouse keeper.</body></html>\n' >"$work/site/index.htm"
 printf '<html><head><title>Tides</title></head><body>Tide tables of the lighthouse.</body></html>\n' >"$work/site/docs/tides.htm"
-port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
+port=$(free_port)
 
 : >"$work/host.log"
 "$source_dir/scripts/setup-and-run" --site "$work/site" --port "$port" --domain "docs.example.org" \
   --host-dir "$work/host" >"$work/host.log" 2>&1 &
 host_pid=$!
-for _ in $(seq 300); do
-  grep -q "Listening on" "$work/host.log" && break
-  kill -0 "$host_pid" 2>/dev/null || fail "setup-and-run ended before the host listened"
-  sleep 0.1
-done
+wait_until_listening "setup-and-run ended before the host listened"
 grep -q "Listening on" "$work/host.log" || fail "no \"Listening on\""
 
 page=$(curl -sf "http://127.0.0.1:$port/WGScoutex.htm?KeyWord=lighthouse") || fail "search request failed"
@@ -37,9 +28,7 @@ done
 curl -sf "http://127.0.0.1:$port/Scoutex.htm" >/dev/null || fail "no start page"
 [[ -f $work/site/Scoutex.htm ]] && fail "the start page was written into the page tree"
 
-kill -TERM "$host_pid"
-wait "$host_pid" || fail "the host did not stop in order"
-host_pid=""
+stop_host "the host did not stop in order"
 
 # Laying out over the tree it came from would delete it.
 if "$source_dir/scripts/setup-and-run" --site "$work/host/WGSERV/WWW" --port "$port" --host-dir "$work/host" \
