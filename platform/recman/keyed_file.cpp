@@ -52,17 +52,9 @@ void learn_spec(keyed_file& file) {
 }
 
 void prepare_all(keyed_file& file) {
-  const file_spec& spec = file.spec;
-  file.keys.resize(spec.keys.size());
-  for (std::size_t k = 0; k < spec.keys.size(); ++k) {
-    if (key_in_runs(spec.keys[k])) continue;
-    int key = static_cast<int>(k);
-    file.keys[k] = {prepare(file, query_equal_sql(key)), prepare(file, query_greater_sql(key)),
-                    prepare(file, query_first_sql(key)), prepare(file, query_last_sql(key))};
-  }
   prepare_runs(file);
-  file.insert = prepare(file, insert_sql(spec));
-  file.update = prepare(file, update_sql(spec));
+  file.insert = prepare(file, insert_sql);
+  file.update = prepare(file, update_sql);
   file.read = prepare(file, "SELECT data FROM records WHERE pos = ?1");
   file.remove = prepare(file, "DELETE FROM records WHERE pos = ?1");
   file.count = prepare(file, "SELECT record_count FROM keyed_file");
@@ -76,7 +68,7 @@ void prepare_all(keyed_file& file) {
 
 // Builds a complete new file at building; failures name path, the file the
 // caller asked for.
-void build_keyed_file(const std::string& building, const char* path, const file_spec& spec, const void* specification,
+void build_keyed_file(const std::string& building, const char* path, const void* specification,
                       int specification_length) {
   owned_database db = open_new_database(building, path);
   exec(db.get(),
@@ -98,7 +90,7 @@ void build_keyed_file(const std::string& building, const char* path, const file_
     }
     if (result != SQLITE_OK) keyed_engine_fatal("CREATE", result, db.get(), path);
   }
-  exec(db.get(), schema_sql(spec) + "COMMIT;", "CREATE", path);
+  exec(db.get(), schema_sql() + "COMMIT;", "CREATE", path);
   close_new_database(std::move(db), path);
 }
 
@@ -145,7 +137,7 @@ void create_keyed_file(const char* path, const void* specification, int specific
   // new one, never one without its tables.
   const std::string building = building_name(path);
   std::error_code failed;
-  build_keyed_file(building, path, spec, specification, specification_length);
+  build_keyed_file(building, path, specification, specification_length);
   std::filesystem::rename(building, path, failed);
   if (failed) {
     std::filesystem::remove(building, failed);

@@ -17,15 +17,6 @@
 #include "platform/recman/key_spec.h"
 #include "platform/recman/runs_store.h"
 
-// The queries of a unique key; a step is the greater query. None for a key
-// kept in runs.
-struct key_statements {
-  owned_statement equal;
-  owned_statement greater;
-  owned_statement first;
-  owned_statement last;
-};
-
 // The full-text file's own statements and tokenizer (fulltext.cpp); they go
 // before the handle's connection closes.
 struct fulltext_statements;
@@ -58,7 +49,6 @@ struct keyed_file {
   std::int64_t position = 0;
   bool positioned = false;
 
-  std::vector<key_statements> keys;
   owned_statement insert;
   owned_statement update;
   owned_statement read;

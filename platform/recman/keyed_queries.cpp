@@ -1,6 +1,5 @@
-// Record operations that read: key queries, steps along a key path, reads by
-// position and the record count. A unique key is asked through its index in
-// the records table, a key with duplicates through its runs.
+// Record operations that read: key queries and steps along a key path (all
+// through the key's runs), reads by position and the record count.
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -16,22 +15,6 @@
 namespace {
 
 namespace status = recman_status;
-
-// Runs a unique key's query; on a hit the file is positioned on it.
-bool run_unique_query(keyed_file& file, sqlite3_stmt* statement, int key_number, const char* operation) {
-  int result = sqlite3_step(statement);
-  bool found = result == SQLITE_ROW;
-  if (found) {
-    file.key_number = key_number;
-    file.position = sqlite3_column_int64(statement, 0);
-    const char* bytes = static_cast<const char*>(sqlite3_column_blob(statement, 1));
-    file.key_value.assign(bytes ? bytes : "", static_cast<std::size_t>(sqlite3_column_bytes(statement, 1)));
-  }
-  sqlite3_reset(statement);
-  sqlite3_clear_bindings(statement);
-  if (!found && result != SQLITE_DONE) keyed_engine_fatal(operation, result, file.db.get(), file.path);
-  return found;
-}
 
 // The file positioned on the runs' cursor along key_number.
 bool on_cursor(keyed_file& file, int key_number, bool found) {
@@ -64,17 +47,6 @@ bool query_runs(keyed_file& file, int key_number, key_query how, const key_bytes
     runs.hint.key = -1;
   }
   return on_cursor(file, key_number, found);
-}
-
-bool query_unique(keyed_file& file, int key_number, key_query how, const key_bytes& value) {
-  key_statements& statements = file.keys[static_cast<std::size_t>(key_number)];
-  sqlite3_stmt* statement = how == key_query::first   ? statements.first.get()
-                            : how == key_query::last  ? statements.last.get()
-                            : how == key_query::equal ? statements.equal.get()
-                                                      : statements.greater.get();
-  if (how == key_query::equal || how == key_query::greater)
-    sqlite3_bind_blob(statement, 1, value.data(), static_cast<int>(value.size()), SQLITE_STATIC);
-  return run_unique_query(file, statement, key_number, "QUERY");
 }
 
 void check_key_number(const keyed_file& file, int key_number, const char* operation) {
@@ -146,8 +118,7 @@ bool query_key(const void* key, int key_number, key_query how) {
       return false;
   }
   // A query that finds nothing leaves no current record to step from.
-  file.positioned = key_in_runs(key_of(file, key_number)) ? query_runs(file, key_number, how, value)
-                                                          : query_unique(file, key_number, how, value);
+  file.positioned = query_runs(file, key_number, how, value);
   return file.positioned;
 }
 
@@ -156,11 +127,6 @@ bool query_step() {
   if (!file.positioned) return false;
   call_snapshot snapshot(file);
   // At the end the path stays on the last record, so a later step ends too.
-  if (!key_in_runs(key_of(file, file.key_number))) {
-    sqlite3_stmt* greater = file.keys[static_cast<std::size_t>(file.key_number)].greater.get();
-    sqlite3_bind_blob(greater, 1, file.key_value.data(), static_cast<int>(file.key_value.size()), SQLITE_STATIC);
-    return run_unique_query(file, greater, file.key_number, "QUERY-NP");
-  }
   const std::string path = entry_bytes(file.key_value, static_cast<std::uint32_t>(file.position));
   run_cursor& cursor = file.runs.cursor;
   bool on_path = cursor.positioned && cursor.key == file.key_number && cursor.current == path;

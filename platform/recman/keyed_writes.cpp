@@ -1,7 +1,7 @@
 // Record operations that write: inserts, updates and deletes, each inside
-// the writer's open write transaction. The record's row (with its unique
-// keys' values) is written first, so that a refused duplicate leaves the
-// runs' batch untouched.
+// the writer's open write transaction. A unique key's value is checked
+// before anything is written, so that a refused duplicate leaves the file
+// untouched.
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -32,17 +32,23 @@ std::vector<key_bytes> key_values(const file_spec& spec, const std::uint8_t* rec
   return values;
 }
 
-// Runs an insert or update statement: the record, its unique keys' values,
-// then its position. The bindings point into record and values, which
-// outlive the run.
+// Fatal (INSERT or UPDATE ERROR 5) when a unique key's new value is another
+// record's already; old_values null for an insert.
+void refuse_duplicates(keyed_file& file, const std::vector<key_bytes>& values, const std::vector<key_bytes>* old_values,
+                       const char* operation) {
+  for (std::size_t k = 0; k < values.size(); ++k) {
+    if (file.spec.keys[k].duplicates || (old_values != nullptr && (*old_values)[k] == values[k])) continue;
+    if (runs_value_taken(file, static_cast<int>(k), values[k]))
+      keyed_fatal(operation, status::duplicate_key, file.path);
+  }
+}
+
+// Runs an insert or update statement: the record, then its position. The
+// binding points into record, which outlives the run.
 void write_row(keyed_file& file, sqlite3_stmt* statement, const std::uint8_t* record, int length,
-               const std::vector<key_bytes>& values, std::int64_t position, const char* operation) {
+               std::int64_t position, const char* operation) {
   sqlite3_bind_blob(statement, 1, record, length, SQLITE_STATIC);
-  int next = 2;
-  for (std::size_t k = 0; k < values.size(); ++k)
-    if (!key_in_runs(file.spec.keys[k]))
-      sqlite3_bind_blob(statement, next++, values[k].data(), static_cast<int>(values[k].size()), SQLITE_STATIC);
-  sqlite3_bind_int64(statement, next, position);
+  sqlite3_bind_int64(statement, 2, position);
   int result = sqlite3_step(statement);
   sqlite3_reset(statement);
   sqlite3_clear_bindings(statement);
@@ -64,10 +70,10 @@ void insert_sized_record(const void* buffer, int length) {
   begin_writing(file, "INSERT");
   const auto* record = static_cast<const std::uint8_t*>(buffer);
   std::vector<key_bytes> values = key_values(file.spec, record);
-  write_row(file, file.insert.get(), record, length, values, file.next_position, "INSERT");
+  refuse_duplicates(file, values, nullptr, "INSERT");
+  write_row(file, file.insert.get(), record, length, file.next_position, "INSERT");
   const auto position = static_cast<std::uint32_t>(file.next_position);
-  for (std::size_t k = 0; k < values.size(); ++k)
-    if (key_in_runs(file.spec.keys[k])) runs_add_fresh(file, static_cast<int>(k), entry_bytes(values[k], position));
+  for (std::size_t k = 0; k < values.size(); ++k) runs_add_fresh(file, static_cast<int>(k), values[k], position);
   // The new record becomes current on the key path in use.
   file.position = file.next_position++;
   ++file.record_count;
@@ -87,9 +93,10 @@ void update_sized_record(const void* buffer, int length) {
   for (std::size_t k = 0; k < values.size(); ++k)
     if (!file.spec.keys[k].modifiable && old_values[k] != values[k])
       keyed_fatal("UPDATE", status::key_not_modifiable, file.path);
-  write_row(file, file.update.get(), record, length, values, file.position, "UPDATE");
+  refuse_duplicates(file, values, &old_values, "UPDATE");
+  write_row(file, file.update.get(), record, length, file.position, "UPDATE");
   for (std::size_t k = 0; k < values.size(); ++k) {
-    if (!key_in_runs(file.spec.keys[k]) || old_values[k] == values[k]) continue;
+    if (old_values[k] == values[k]) continue;
     runs_remove(file, static_cast<int>(k), entry_bytes(old_values[k], position_of(file)));
     runs_add(file, static_cast<int>(k), entry_bytes(values[k], position_of(file)));
   }
@@ -108,9 +115,8 @@ void delete_record() {
   run_simple(file, file.remove.get(), "DELETE");
   if (sqlite3_changes(file.db.get()) == 0) keyed_fatal("DELETE", status::no_current_record, file.path);
   for (std::size_t k = 0; k < file.spec.keys.size(); ++k)
-    if (key_in_runs(file.spec.keys[k]))
-      runs_remove(file, static_cast<int>(k),
-                  entry_bytes(key_from_record(file.spec, file.spec.keys[k], old.data()), position_of(file)));
+    runs_remove(file, static_cast<int>(k),
+                entry_bytes(key_from_record(file.spec, file.spec.keys[k], old.data()), position_of(file)));
   --file.record_count;
   // The path keeps the deleted record's key and position: a step goes on
   // with the record after it.

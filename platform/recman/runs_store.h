@@ -1,4 +1,4 @@
-// The keys that allow duplicates, kept as sorted runs.
+// The keys of a keyed file, kept as sorted runs.
 //
 // Each commit writes the entries its batch added to a key as one sorted run
 // (entry_block.h), its blocks rows of the blocks table keyed by (key, run,
@@ -23,6 +23,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/recman/engine_owners.h"
@@ -52,6 +53,9 @@ struct run_batch {
   std::vector<std::string> fresh;       // sorted
   std::vector<std::string> fresh_tail;  // not yet sorted in
   std::map<std::string, bool> changes;  // true: an entry, false: a tombstone
+  // A unique key's fresh values and the position each was added at, so
+  // that an insert's check for a duplicate needs no sort of the batch.
+  std::unordered_map<std::string, std::uint32_t> unique_fresh;
   bool empty() const { return fresh.empty() && fresh_tail.empty() && changes.empty(); }
 };
 
@@ -83,7 +87,7 @@ struct runs_state {
   std::int64_t next_run = 1;
   std::int64_t generation = -1;    // of the runs listed
   bool checked = false;            // listed as the current snapshot has them
-  std::vector<run_batch> batches;  // per key; unused for unique keys
+  std::vector<run_batch> batches;  // per key
   std::vector<std::unique_ptr<merge_job, merge_job_release>> merges;
   bool swept = false;  // blocks of merges a stopped writer left were removed
   // Every change of the batch or the runs listed makes cursors seek afresh.
@@ -120,8 +124,13 @@ bool runs_next(keyed_file& file);
 // The cursor on the key's last live entry.
 bool runs_last(keyed_file& file, int key);
 
-// The batch: an entry of a new record, an entry a change adds, one it removes.
-void runs_add_fresh(keyed_file& file, int key, std::string entry);
+// Whether a live entry of key holds value: a unique key's check before a
+// write.
+bool runs_value_taken(keyed_file& file, int key, const std::string& value);
+
+// The batch: the entry of a new record, an entry a change adds, one it
+// removes.
+void runs_add_fresh(keyed_file& file, int key, const std::string& value, std::uint32_t position);
 void runs_add(keyed_file& file, int key, const std::string& entry);
 void runs_remove(keyed_file& file, int key, const std::string& entry);
 // Inside the commit's transaction: writes the batch as runs, starts merges

@@ -304,8 +304,10 @@ void prepare_runs(keyed_file& file) {
                                "(SELECT 1 FROM runs WHERE runs.key = blocks.key AND runs.run = blocks.run)");
 }
 
-void runs_add_fresh(keyed_file& file, int key, std::string entry) {
-  file.runs.batches[static_cast<std::size_t>(key)].fresh_tail.push_back(std::move(entry));
+void runs_add_fresh(keyed_file& file, int key, const std::string& value, std::uint32_t position) {
+  run_batch& batch = file.runs.batches[static_cast<std::size_t>(key)];
+  batch.fresh_tail.push_back(entry_bytes(value, position));
+  if (!file.spec.keys[static_cast<std::size_t>(key)].duplicates) batch.unique_fresh[value] = position;
   ++file.runs.writes;
 }
 

@@ -34,6 +34,10 @@ TEST(RunningHost, ShowsTheFiguresOfANewerIndexWithoutARestart) {
   const figures before = start_page_figures(host.port);
   ASSERT_GT(before.pages, 0);
 
+  // The host tells a newer index by the keyword file's directory entry,
+  // whose time has a two-second step: a run within the same step that leaves
+  // the file's size as it was would go unseen.
+  std::this_thread::sleep_for(std::chrono::milliseconds(2100));
   std::ofstream(host.drive_c / "WGSERV" / "WWW" / "ADDED.HTM")
       << "<html><head><title>Added</title></head><body>zanzibarquux yodelwort</body></html>\n";
   ASSERT_EQ(run_indexer(host.drive_c), 0);

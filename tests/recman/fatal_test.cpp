@@ -115,7 +115,29 @@ TEST(KeyedFatal, FailuresEndTheProgramWithTheirText) {
          insert_record(make_keydat(5, "apple", 1).data());
          insert_record(make_keydat(5, "APPLE", 2).data());
        },
-       "BTRIEVE INSERT ERROR 5", true, "  SQLite 2067 SQLITE_CONSTRAINT: UNIQUE constraint failed: records."},
+       "BTRIEVE INSERT ERROR 5", true},
+      {"duplicate of a committed record on the unique key",
+       [](const std::string& path) {
+         keyed_file* file = new_keyword_file(path);
+         insert_record(make_keydat(5, "apple", 1).data());
+         insert_record(make_keydat(6, "apple", 1).data());
+         keyed_file* order[] = {file};
+         keyed_commit_point(order);
+         insert_record(make_keydat(5, "Apple", 2).data());
+       },
+       "BTRIEVE INSERT ERROR 5", true},
+      {"update onto another record's unique key value",
+       [](const std::string& path) {
+         std::vector<std::uint8_t> spec = generic_spec();
+         create_keyed_file(path.c_str(), spec.data(), static_cast<int>(spec.size()), 1);
+         keyed_file* file = open_keyed_file(path.c_str(), 4096);
+         insert_sized_record(generic_record("Sysop", "QS_WWW", 55, 0).data(), 55);
+         keyed_file* order[] = {file};
+         keyed_commit_point(order);
+         insert_sized_record(generic_record("Guest", "QS_WWW", 55, 0).data(), 55);
+         update_sized_record(generic_record("Sysop", "QS_WWW", 60, 0).data(), 60);
+       },
+       "BTRIEVE UPDATE ERROR 5", true},
       {"record of a damaged file shorter than its keys",
        [](const std::string& path) {
          close_keyed_file(new_keyword_file(path));
