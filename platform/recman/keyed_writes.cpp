@@ -45,8 +45,8 @@ void refuse_duplicates(keyed_file& file, const std::vector<key_bytes>& values, c
 
 // Runs an insert or update statement: the record, then its position. The
 // binding points into record, which outlives the run.
-void write_row(keyed_file& file, sqlite3_stmt* statement, const std::uint8_t* record, int length,
-               std::int64_t position, const char* operation) {
+void write_row(keyed_file& file, sqlite3_stmt* statement, const std::uint8_t* record, int length, std::int64_t position,
+               const char* operation) {
   sqlite3_bind_blob(statement, 1, record, length, SQLITE_STATIC);
   sqlite3_bind_int64(statement, 2, position);
   int result = sqlite3_step(statement);
