@@ -19,6 +19,7 @@ clock_type::time_point last_commit = clock_type::now();
 void commit_file(keyed_file& file, const char* operation) {
   if (!file.in_transaction) return;
   if (sqlite3_stmt* store_meta = file.store_meta.get()) {
+    write_changed_blocks(file, operation);
     runs_write_batch(file);
     sqlite3_bind_int64(store_meta, 1, file.next_position);
     sqlite3_bind_int64(store_meta, 2, file.record_count);

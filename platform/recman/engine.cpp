@@ -27,9 +27,8 @@ int open_mode = 0;
 
 // The next position and the record count are learnt afresh in each write
 // transaction, as another program may have written between two of ours, and
-// kept in memory until the commit stores them with the records. The stored
-// position outlives deleted records at the end; the greatest position covers
-// a file whose stored value fell behind.
+// kept in memory until the commit stores them with the records, so the
+// stored position outlives deleted records at the end.
 void load_meta(keyed_file& file, const char* operation) {
   sqlite3_stmt* statement = file.load_meta.get();
   int result = sqlite3_step(statement);
@@ -61,6 +60,7 @@ void ensure_engine() {
 void open_snapshot(keyed_file& file) {
   run_simple(file, file.begin_read.get(), "QUERY");
   file.snapshot = true;
+  forget_read_block(file.records);
   recheck_runs(file.runs);
 }
 
@@ -100,6 +100,7 @@ void begin_writing(keyed_file& file, const char* operation) {
   close_snapshot(file);
   run_simple(file, file.begin.get(), operation);
   file.in_transaction = true;
+  forget_read_block(file.records);
   recheck_runs(file.runs);
   if (file.load_meta) load_meta(file, operation);
 }

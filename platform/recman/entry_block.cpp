@@ -5,27 +5,11 @@
 
 #include <algorithm>
 
+#include "platform/recman/varint.h"
+
 namespace {
 
 inline constexpr std::size_t restart_interval = 16;
-
-void put_varint(std::string& out, std::uint64_t value) {
-  while (value >= 0x80) {
-    out.push_back(static_cast<char>(value | 0x80));
-    value >>= 7;
-  }
-  out.push_back(static_cast<char>(value));
-}
-
-bool get_varint(const std::string& data, std::size_t limit, std::size_t& at, std::uint64_t& value) {
-  value = 0;
-  for (int shift = 0; shift < 64 && at < limit; shift += 7) {
-    auto byte = static_cast<std::uint8_t>(data[at++]);
-    value |= static_cast<std::uint64_t>(byte & 0x7f) << shift;
-    if (byte < 0x80) return true;
-  }
-  return false;
-}
 
 std::uint16_t get_u16le(const std::string& data, std::size_t at) {
   return static_cast<std::uint16_t>(static_cast<std::uint8_t>(data[at]) | static_cast<std::uint8_t>(data[at + 1]) << 8);

@@ -52,16 +52,11 @@ void learn_spec(keyed_file& file) {
 }
 
 void prepare_all(keyed_file& file) {
+  prepare_records(file);
   prepare_runs(file);
-  file.insert = prepare(file, insert_sql);
-  file.update = prepare(file, update_sql);
-  file.read = prepare(file, "SELECT data FROM records WHERE pos = ?1");
-  file.remove = prepare(file, "DELETE FROM records WHERE pos = ?1");
   file.count = prepare(file, "SELECT record_count FROM keyed_file");
   prepare_transactions(file);
-  file.load_meta = prepare(file,
-                           "SELECT max(next_position, coalesce((SELECT max(pos) FROM records), 0) + 1), record_count "
-                           "FROM keyed_file");
+  file.load_meta = prepare(file, "SELECT next_position, record_count FROM keyed_file");
   file.store_meta =
       prepare(file, "UPDATE keyed_file SET next_position = ?1, record_count = ?2, next_run = ?3, generation = ?4");
 }

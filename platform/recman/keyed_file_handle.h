@@ -15,6 +15,7 @@
 
 #include "platform/recman/engine_owners.h"
 #include "platform/recman/key_spec.h"
+#include "platform/recman/record_store.h"
 #include "platform/recman/runs_store.h"
 
 // The full-text file's own statements and tokenizer (fulltext.cpp); they go
@@ -49,10 +50,6 @@ struct keyed_file {
   std::int64_t position = 0;
   bool positioned = false;
 
-  owned_statement insert;
-  owned_statement update;
-  owned_statement read;
-  owned_statement remove;
   owned_statement count;
   owned_statement begin;
   owned_statement begin_read;
@@ -60,6 +57,7 @@ struct keyed_file {
   // Position and count bookkeeping of record files; null for a full-text file.
   owned_statement load_meta;
   owned_statement store_meta;
+  record_store records;
   runs_state runs;
 
   std::unique_ptr<fulltext_statements, fulltext_statements_release> fulltext;

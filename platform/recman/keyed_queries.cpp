@@ -89,16 +89,9 @@ call_snapshot::~call_snapshot() {
 }
 
 bool fetch_record(keyed_file& file, std::int64_t position, std::vector<std::uint8_t>& data, const char* operation) {
-  sqlite3_stmt* read = file.read.get();
-  sqlite3_bind_int64(read, 1, position);
-  int result = sqlite3_step(read);
-  bool found = result == SQLITE_ROW;
-  if (found) {
-    const auto* bytes = static_cast<const std::uint8_t*>(sqlite3_column_blob(read, 0));
-    data.assign(bytes, bytes + sqlite3_column_bytes(read, 0));
-  }
-  sqlite3_reset(read);
-  if (!found && result != SQLITE_DONE) keyed_engine_fatal(operation, result, file.db.get(), file.path);
+  std::string& record = file.records.scratch;
+  bool found = read_record(file, position, record, operation);
+  if (found) data.assign(record.begin(), record.end());
   // The keys are read from the record: one shorter than the file's record
   // length (a damaged file) must not be read past its end.
   if (found && data.size() < static_cast<std::size_t>(file.spec.record_length))

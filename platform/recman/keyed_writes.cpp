@@ -38,21 +38,9 @@ void refuse_duplicates(keyed_file& file, const std::vector<key_bytes>& values, c
                        const char* operation) {
   for (std::size_t k = 0; k < values.size(); ++k) {
     if (file.spec.keys[k].duplicates || (old_values != nullptr && (*old_values)[k] == values[k])) continue;
-    if (runs_value_taken(file, static_cast<int>(k), values[k]))
+    if (runs_value_taken(file, static_cast<int>(k), values[k], operation))
       keyed_fatal(operation, status::duplicate_key, file.path);
   }
-}
-
-// Runs an insert or update statement: the record, then its position. The
-// binding points into record, which outlives the run.
-void write_row(keyed_file& file, sqlite3_stmt* statement, const std::uint8_t* record, int length, std::int64_t position,
-               const char* operation) {
-  sqlite3_bind_blob(statement, 1, record, length, SQLITE_STATIC);
-  sqlite3_bind_int64(statement, 2, position);
-  int result = sqlite3_step(statement);
-  sqlite3_reset(statement);
-  sqlite3_clear_bindings(statement);
-  if (result != SQLITE_DONE) keyed_engine_fatal(operation, result, file.db.get(), file.path);
 }
 
 std::uint32_t position_of(const keyed_file& file) { return static_cast<std::uint32_t>(file.position); }
@@ -71,7 +59,7 @@ void insert_sized_record(const void* buffer, int length) {
   const auto* record = static_cast<const std::uint8_t*>(buffer);
   std::vector<key_bytes> values = key_values(file.spec, record);
   refuse_duplicates(file, values, nullptr, "INSERT");
-  write_row(file, file.insert.get(), record, length, file.next_position, "INSERT");
+  put_record(file, file.next_position, record, length, "INSERT");
   const auto position = static_cast<std::uint32_t>(file.next_position);
   for (std::size_t k = 0; k < values.size(); ++k) runs_add_fresh(file, static_cast<int>(k), values[k], position);
   // The new record becomes current on the key path in use.
@@ -94,7 +82,7 @@ void update_sized_record(const void* buffer, int length) {
     if (!file.spec.keys[k].modifiable && old_values[k] != values[k])
       keyed_fatal("UPDATE", status::key_not_modifiable, file.path);
   refuse_duplicates(file, values, &old_values, "UPDATE");
-  write_row(file, file.update.get(), record, length, file.position, "UPDATE");
+  put_record(file, file.position, record, length, "UPDATE");
   for (std::size_t k = 0; k < values.size(); ++k) {
     if (old_values[k] == values[k]) continue;
     runs_remove(file, static_cast<int>(k), entry_bytes(old_values[k], position_of(file)));
@@ -111,9 +99,7 @@ void delete_record() {
   begin_writing(file, "DELETE");
   std::vector<std::uint8_t> old;
   if (!fetch_record(file, file.position, old, "DELETE")) keyed_fatal("DELETE", status::no_current_record, file.path);
-  sqlite3_bind_int64(file.remove.get(), 1, file.position);
-  run_simple(file, file.remove.get(), "DELETE");
-  if (sqlite3_changes(file.db.get()) == 0) keyed_fatal("DELETE", status::no_current_record, file.path);
+  if (!drop_record(file, file.position, "DELETE")) keyed_fatal("DELETE", status::no_current_record, file.path);
   for (std::size_t k = 0; k < file.spec.keys.size(); ++k)
     runs_remove(file, static_cast<int>(k),
                 entry_bytes(key_from_record(file.spec, file.spec.keys[k], old.data()), position_of(file)));

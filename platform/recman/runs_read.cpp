@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "platform/recman/keyed_file_handle.h"
+#include "platform/recman/record_file.h"
 #include "platform/recman/runs_store.h"
 #include "platform/recman/status.h"
 
@@ -289,17 +290,20 @@ bool runs_last(keyed_file& file, int key) {
 // Only a run whose range holds value is sought, with the whole cursor (a
 // younger tombstone may cancel its entry); the indexer's new records lie
 // above every run, so their check asks the batch alone.
-bool runs_value_taken(keyed_file& file, int key, const std::string& value) {
+bool runs_value_taken(keyed_file& file, int key, const std::string& value, const char* operation) {
   check_runs(file);
   for (const run_info& run : file.runs.runs)
     if (run.key == key && run.lo <= value && value <= run.hi)
       return runs_seek(file, key, entry_bytes(value, 0), false) && entry_key(file.runs.cursor.current) == value;
   const run_batch& batch = file.runs.batches[static_cast<std::size_t>(key)];
-  auto fresh = batch.unique_fresh.find(value);
-  if (fresh != batch.unique_fresh.end()) {
-    auto removed = batch.changes.find(entry_bytes(value, fresh->second));
-    if (removed == batch.changes.end() || removed->second) return true;
-  }
+  const key_spec& spec = file.spec.keys[static_cast<std::size_t>(key)];
+  std::vector<std::uint8_t> record;
+  if (batch.unique_fresh.any_of(value, [&](std::uint32_t position) {
+        return fetch_record(file, position, record, operation) &&
+               key_from_record(file.spec, spec, record.data()) == value;
+      }))
+    return true;
+  if (batch.changes.empty()) return false;
   for (auto change = batch.changes.lower_bound(entry_bytes(value, 0));
        change != batch.changes.end() && entry_key(change->first) == value; ++change)
     if (change->second) return true;

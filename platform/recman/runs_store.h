@@ -23,11 +23,11 @@
 #include <map>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/recman/engine_owners.h"
 #include "platform/recman/entry_block.h"
+#include "platform/recman/fresh_values.h"
 
 struct keyed_file;
 
@@ -53,9 +53,9 @@ struct run_batch {
   std::vector<std::string> fresh;       // sorted
   std::vector<std::string> fresh_tail;  // not yet sorted in
   std::map<std::string, bool> changes;  // true: an entry, false: a tombstone
-  // A unique key's fresh values and the position each was added at, so
-  // that an insert's check for a duplicate needs no sort of the batch.
-  std::unordered_map<std::string, std::uint32_t> unique_fresh;
+  // A unique key's fresh entries by value, so that an insert's check for a
+  // duplicate needs no sort of the batch.
+  fresh_values unique_fresh;
   bool empty() const { return fresh.empty() && fresh_tail.empty() && changes.empty(); }
 };
 
@@ -126,7 +126,7 @@ bool runs_last(keyed_file& file, int key);
 
 // Whether a live entry of key holds value: a unique key's check before a
 // write.
-bool runs_value_taken(keyed_file& file, int key, const std::string& value);
+bool runs_value_taken(keyed_file& file, int key, const std::string& value, const char* operation);
 
 // The batch: the entry of a new record, an entry a change adds, one it
 // removes.

@@ -274,11 +274,13 @@ void write_batch_run(keyed_file& file, int key, run_batch& batch) {
 
 }  // namespace
 
+// A run's number is the file's, not its key's: keyed by run, the blocks of
+// every new run go in at the table's end, which packs its pages full.
 const char* runs_schema_sql() {
   return "CREATE TABLE runs(key INTEGER NOT NULL, run INTEGER NOT NULL, level INTEGER NOT NULL, lo BLOB NOT NULL, "
          "hi BLOB NOT NULL, age INTEGER NOT NULL, entries INTEGER NOT NULL, PRIMARY KEY(key, run)) WITHOUT ROWID;"
          "CREATE TABLE blocks(key INTEGER NOT NULL, run INTEGER NOT NULL, first BLOB NOT NULL, data BLOB NOT NULL, "
-         "PRIMARY KEY(key, run, first)) WITHOUT ROWID;";
+         "PRIMARY KEY(run, first)) WITHOUT ROWID;";
 }
 
 void prepare_runs(keyed_file& file) {
@@ -307,7 +309,7 @@ void prepare_runs(keyed_file& file) {
 void runs_add_fresh(keyed_file& file, int key, const std::string& value, std::uint32_t position) {
   run_batch& batch = file.runs.batches[static_cast<std::size_t>(key)];
   batch.fresh_tail.push_back(entry_bytes(value, position));
-  if (!file.spec.keys[static_cast<std::size_t>(key)].duplicates) batch.unique_fresh[value] = position;
+  if (!file.spec.keys[static_cast<std::size_t>(key)].duplicates) batch.unique_fresh.add(value, position);
   ++file.runs.writes;
 }
 

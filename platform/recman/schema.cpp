@@ -1,7 +1,6 @@
 #include "platform/recman/schema.h"
 
+#include "platform/recman/record_store.h"
 #include "platform/recman/runs_store.h"
 
-std::string schema_sql() {
-  return std::string("CREATE TABLE records(pos INTEGER PRIMARY KEY, data BLOB NOT NULL);") + runs_schema_sql();
-}
+std::string schema_sql() { return std::string(records_schema_sql()) + runs_schema_sql(); }

@@ -1,6 +1,6 @@
-// The SQL of one keyed file. Records are rows of a table whose rowid is the
-// position; every key is sorted runs (runs_store.h), a unique key's
-// duplicates refused by the record writes. Positions are
+// The SQL of one keyed file. Records are kept in blocks of consecutive
+// positions (record_store.h); every key is sorted runs (runs_store.h), a
+// unique key's duplicates refused by the record writes. Positions are
 // handed out by the writer from keyed_file.next_position (kept with the
 // specification block and stored at each commit), so they are never reused
 // without the cost of an AUTOINCREMENT sequence update per insert.
@@ -19,7 +19,3 @@ std::string schema_sql();
 // Version of this layout, kept as the database's user_version: a file of
 // another version is refused at open.
 inline constexpr int keyed_format_version = 5;
-
-// Record writes: the data binds as ?1, the position as ?2.
-inline constexpr const char* insert_sql = "INSERT INTO records(data, pos) VALUES(?1, ?2)";
-inline constexpr const char* update_sql = "UPDATE records SET data = ?1 WHERE pos = ?2";

@@ -146,13 +146,29 @@ TEST(KeyedFatal, FailuresEndTheProgramWithTheirText) {
          close_keyed_file(file);
          sqlite3* db = nullptr;
          sqlite3_open(path.c_str(), &db);
-         sqlite3_exec(db, "UPDATE records SET data = x'0500'", nullptr, nullptr, nullptr);
+         // The block of positions 0 on: at position 1 a record of two bytes.
+         sqlite3_exec(db, "UPDATE records SET data = x'030200040500'", nullptr, nullptr, nullptr);
          sqlite3_close(db);
          open_keyed_file(path.c_str(), keydat::size);
          KeyDat record{};
          read_at_position(record.data(), 1, keydat::key_page);
        },
        "BTRIEVE GET-ABSOLUTE ERROR 22", true},
+      {"block of records that cannot be decoded",
+       [](const std::string& path) {
+         close_keyed_file(new_keyword_file(path));
+         keyed_file* file = open_keyed_file(path.c_str(), keydat::size);
+         insert_record(make_keydat(5, "apple", 1).data());
+         close_keyed_file(file);
+         sqlite3* db = nullptr;
+         sqlite3_open(path.c_str(), &db);
+         // A literal run longer than the bytes left.
+         sqlite3_exec(db, "UPDATE records SET data = x'01130009'", nullptr, nullptr, nullptr);
+         sqlite3_close(db);
+         open_keyed_file(path.c_str(), keydat::size);
+         read_at_position(nullptr, 1, keydat::key_page);
+       },
+       "BTRIEVE GET-ABSOLUTE ERROR 2", true},
       {"record longer than the caller's buffers",
        [](const std::string& path) {
          std::vector<std::uint8_t> spec = generic_spec();

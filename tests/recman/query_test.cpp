@@ -366,4 +366,47 @@ TEST(KeyedFiles, VariableLengthRecordsKeepTheirLength) {
   close_keyed_file(file);
 }
 
+// A unique value freed by a delete or by a change of key, in the batch or in
+// a committed run, can be taken by a new record; the walk then holds each
+// value once, at its newest record.
+TEST(KeyedFiles, UniqueValuesFreedByDeleteOrChangeAreFreeAgain) {
+  temp_directory dir;
+  std::string path = dir / "GENERIC.DAT";
+  std::vector<std::uint8_t> spec = generic_spec();
+  keyed_open_mode(0);
+  create_keyed_file(path.c_str(), spec.data(), static_cast<int>(spec.size()), 1);
+  keyed_file* file = open_keyed_file(path.c_str(), 1024);
+  keyed_file* order[] = {file};
+  auto insert = [](const std::string& user, std::uint8_t fill) {
+    insert_sized_record(generic_record(user, "QS_WWW", 60, fill).data(), 60);
+  };
+  auto select = [](const std::string& user) {
+    return query_key(generic_record(user, "QS_WWW", 55, 0).data(), 0, key_query::equal);
+  };
+  insert("Anne", 1);
+  insert("Bert", 2);
+  update_sized_record(generic_record("Carl", "QS_WWW", 60, 3).data(), 60);  // Bert's record is Carl's now
+  insert("Bert", 4);
+  ASSERT_TRUE(select("Anne"));
+  delete_record();
+  insert("Anne", 5);
+  keyed_commit_point(order);
+  ASSERT_TRUE(select("Carl"));
+  delete_record();
+  insert("Carl", 6);
+  ASSERT_TRUE(select("Anne"));
+  update_sized_record(generic_record("Dora", "QS_WWW", 60, 7).data(), 60);
+  insert("Anne", 8);
+
+  std::vector<std::string> walk;
+  std::vector<std::uint8_t> buffer(1024, 0);
+  for (bool found = query_key(nullptr, 0, key_query::first); found; found = query_step()) {
+    ASSERT_TRUE(read_at_position(buffer.data(), record_position(), 0));
+    walk.push_back(std::string(get_text(buffer.data(), 0, 30)) + "/" + std::to_string(buffer[59]));
+  }
+  EXPECT_EQ(walk, (std::vector<std::string>{"Anne/8", "Bert/4", "Carl/6", "Dora/7"}));
+  EXPECT_EQ(count_records(), 4u);
+  close_keyed_file(file);
+}
+
 }  // namespace

@@ -1,0 +1,120 @@
+// The record blocks of a keyed file (record_store.h) in its records table.
+#include "platform/recman/record_store.h"
+
+#include <sqlite3.h>
+
+#include "platform/recman/keyed_file_handle.h"
+#include "platform/recman/status.h"
+
+namespace {
+
+namespace status = recman_status;
+
+std::int64_t block_of(const record_store& records, std::int64_t position) { return position / records.per_block; }
+int slot_of(const record_store& records, std::int64_t position) {
+  return static_cast<int>(position % records.per_block);
+}
+
+// The stored bytes of block number, through the read block; false when the
+// file has no such block.
+bool stored_block(keyed_file& file, std::int64_t number, const char* operation) {
+  record_store& records = file.records;
+  if (records.read_number == number) return records.read_found;
+  sqlite3_stmt* read = records.block_read.get();
+  sqlite3_bind_int64(read, 1, number);
+  int result = sqlite3_step(read);
+  records.read_found = result == SQLITE_ROW;
+  if (records.read_found) {
+    const char* bytes = static_cast<const char*>(sqlite3_column_blob(read, 0));
+    records.read_data.assign(bytes ? bytes : "", static_cast<std::size_t>(sqlite3_column_bytes(read, 0)));
+  }
+  sqlite3_reset(read);
+  if (!records.read_found && result != SQLITE_DONE) {
+    records.read_number = -1;
+    keyed_engine_fatal(operation, result, file.db.get(), file.path);
+  }
+  records.read_number = number;
+  return records.read_found;
+}
+
+// The writer's changed copy of block number, decoded from the file at first.
+record_block& changed_block(keyed_file& file, std::int64_t number, const char* operation) {
+  record_store& records = file.records;
+  auto found = records.changed.find(number);
+  if (found != records.changed.end()) return found->second;
+  record_block block;
+  if (!stored_block(file, number, operation)) {
+    block.slots.assign(static_cast<std::size_t>(records.per_block), std::string());
+    block.present.assign(static_cast<std::size_t>(records.per_block), false);
+  } else if (!decode_record_block(records.read_data, records.per_block, block)) {
+    keyed_fatal(operation, status::io_error, file.path);
+  }
+  return records.changed.emplace(number, std::move(block)).first->second;
+}
+
+}  // namespace
+
+const char* records_schema_sql() { return "CREATE TABLE records(block INTEGER PRIMARY KEY, data BLOB NOT NULL);"; }
+
+void prepare_records(keyed_file& file) {
+  record_store& records = file.records;
+  records.per_block = records_per_block(file.spec.record_length, file.spec.variable_length);
+  records.block_read = prepare(file, "SELECT data FROM records WHERE block = ?1");
+  records.block_put = prepare(file, "INSERT OR REPLACE INTO records(block, data) VALUES(?1, ?2)");
+  records.block_drop = prepare(file, "DELETE FROM records WHERE block = ?1");
+}
+
+bool read_record(keyed_file& file, std::int64_t position, std::string& record, const char* operation) {
+  record_store& records = file.records;
+  if (position < 0) return false;
+  const std::int64_t number = block_of(records, position);
+  const int slot = slot_of(records, position);
+  auto changed = records.changed.find(number);
+  if (changed != records.changed.end()) {
+    if (!changed->second.present[static_cast<std::size_t>(slot)]) return false;
+    record = changed->second.slots[static_cast<std::size_t>(slot)];
+    return true;
+  }
+  if (!stored_block(file, number, operation)) return false;
+  bool damaged = false;
+  bool found = find_in_record_block(records.read_data, slot, record, damaged);
+  if (damaged) keyed_fatal(operation, status::io_error, file.path);
+  return found;
+}
+
+void put_record(keyed_file& file, std::int64_t position, const std::uint8_t* record, int length,
+                const char* operation) {
+  record_block& block = changed_block(file, block_of(file.records, position), operation);
+  const auto slot = static_cast<std::size_t>(slot_of(file.records, position));
+  block.slots[slot].assign(reinterpret_cast<const char*>(record), static_cast<std::size_t>(length));
+  block.present[slot] = true;
+}
+
+bool drop_record(keyed_file& file, std::int64_t position, const char* operation) {
+  if (position < 0) return false;
+  record_block& block = changed_block(file, block_of(file.records, position), operation);
+  const auto slot = static_cast<std::size_t>(slot_of(file.records, position));
+  if (!block.present[slot]) return false;
+  block.present[slot] = false;
+  block.slots[slot].clear();
+  return true;
+}
+
+void write_changed_blocks(keyed_file& file, const char* operation) {
+  record_store& records = file.records;
+  for (const auto& [number, block] : records.changed) {
+    if (block.empty()) {
+      sqlite3_bind_int64(records.block_drop.get(), 1, number);
+      run_simple(file, records.block_drop.get(), operation);
+      continue;
+    }
+    const std::string data = encode_record_block(block);
+    sqlite3_stmt* put = records.block_put.get();
+    sqlite3_bind_int64(put, 1, number);
+    sqlite3_bind_blob(put, 2, data.data(), static_cast<int>(data.size()), SQLITE_STATIC);
+    run_simple(file, put, operation);
+  }
+  records.changed.clear();
+  // The read block may be one the commit replaced.
+  forget_read_block(records);
+}
