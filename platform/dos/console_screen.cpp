@@ -298,12 +298,38 @@ void move_cursor(int column, int row) {
 int cursor_column() { return state.column; }
 int cursor_row() { return state.row; }
 
+namespace {
+
+// The printable bytes at text that go into the cursor's row before its last
+// column, outside a sequence: they are stored at once. (The last column,
+// control bytes and sequences take the byte-by-byte way.)
+std::size_t put_run(const char* text) {
+  if (state.ansi_state != 0 || state.pending_wrap) return 0;
+  const auto room = static_cast<std::size_t>(last_column - state.column);
+  std::size_t run = 0;
+  while (run < room && static_cast<std::uint8_t>(text[run]) >= 0x20) ++run;
+  std::uint8_t* cell = state.cells.data() + cell_offset(state.column, state.row);
+  for (std::size_t i = 0; i < run; ++i, cell += 2) {
+    cell[0] = static_cast<std::uint8_t>(text[i]);
+    cell[1] = state.attribute;
+  }
+  state.column += static_cast<int>(run);
+  return run;
+}
+
+}  // namespace
+
 void console_print(const char* text) {
   if (text == nullptr) return;
   // Plain output keeps the text's own bytes, without the sequences, and
   // only while no full-screen image is up.
   std::string plain;
   for (const char* p = text; *p != '\0'; ++p) {
+    if (std::size_t run = put_run(p)) {
+      if (!state.full_screen) plain.append(p, run);
+      p += run - 1;
+      continue;
+    }
     auto c = static_cast<std::uint8_t>(*p);
     if (!ansi_byte(c)) continue;
     write_byte(c);
