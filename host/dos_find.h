@@ -62,3 +62,24 @@ bool find_file(file_find& block, const char* path, int mask);
 
 // Moves the block to the next entry of its search; false when there is none.
 bool find_next(file_find& block);
+
+// What a directory holds by name alone, for a caller that only asks which
+// names are there: the status a search asks of every entry (size, date) is
+// asked only where the listing does not tell an entry's kind (a link, a file
+// system that does not say).
+enum class dos_entry_kind { file, directory, other };
+
+struct dos_dir_name {
+  std::string name;  // as the search shows it
+  dos_entry_kind kind = dos_entry_kind::other;
+};
+
+// Every entry of a directory (a DOS path, resolved as host_path does: "X:\"
+// for a drive's root, since "X:" alone is relative on the current drive)
+// but "." and ".." and the hidden names, in no particular order: ordinary files
+// and directories as find_file with dos_attribute_directory lists them (links
+// followed), and as `other` what the search leaves out (a broken link, a
+// device, a pipe), so that a caller can tell when one name stands for more
+// than one entry. False (entries emptied) when the directory cannot be
+// resolved or read.
+bool list_directory(const char* directory, std::vector<dos_dir_name>& entries);

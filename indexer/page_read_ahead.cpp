@@ -15,10 +15,18 @@ namespace {
 // Files listed but not yet met: enough to stay ahead of the workers through
 // a stretch of unchanged pages, few enough to be nothing beside the index.
 constexpr std::size_t most_listed = 512;
+// The listing is woken once the writer has met half of them, not at every
+// page: through unchanged pages a wake per page costs more than the page.
+constexpr std::size_t listing_wake = most_listed / 2;
 // The bytes of the pages being parsed (their sizes in the walk); a larger
 // page is parsed by the writer. Keeps the parse's memory bounded whatever
 // the pages.
 constexpr std::size_t most_bytes_in_flight = std::size_t{8} << 20;
+// The entries of the searches kept for the writer's walk. A directory of
+// files the walk does not index holds the listing back by none of its
+// files, so the searches are bounded by their own size; when the next would
+// not fit, the oldest are dropped (the writer then searches again).
+constexpr std::size_t most_searched_entries = 65536;
 
 }  // namespace
 
@@ -36,6 +44,10 @@ struct page_read_ahead::shared_state {
   std::condition_variable room;   // the writer met files, or the listing must stop
   std::deque<listed_file> files;  // only the listing adds, only the writer removes
   std::uint64_t listed = 0;
+  std::deque<std::pair<std::string, file_find>> searches;  // oldest first
+  std::size_t searched_entries = 0;
+  std::string searching;             // the search path the listing is searching now
+  std::condition_variable searched;  // it kept that search, or went on without it
   bool closing = false;
   std::thread listing;
 };
@@ -46,7 +58,8 @@ page_read_ahead::page_read_ahead(int workers, const parse_settings& settings, fi
       shared_(std::make_unique<shared_state>()) {
   shared_state& shared = *shared_;
   shared.listing = std::thread([&shared, listing = std::move(listing)] {
-    listing([&shared](walked_file file) {
+    listing_sink sink;
+    sink.file = [&shared](walked_file file) {
       std::unique_lock<std::mutex> hold(shared.lock);
       shared.room.wait(hold, [&] { return shared.closing || shared.files.size() < most_listed; });
       if (shared.closing) return false;
@@ -54,7 +67,33 @@ page_read_ahead::page_read_ahead(int workers, const parse_settings& settings, fi
       listed.file = std::move(file);
       listed.number = ++shared.listed;
       return true;
-    });
+    };
+    sink.searching = [&shared](const std::string& search_path) {
+      std::lock_guard<std::mutex> hold(shared.lock);
+      shared.searching = search_path;
+    };
+    sink.directory = [&shared](const std::string& search_path, const file_find* search) {
+      {
+        std::lock_guard<std::mutex> hold(shared.lock);
+        shared.searching.clear();
+        std::size_t entries = search != nullptr ? search->pending.size() : 0;
+        if (search != nullptr && entries <= most_searched_entries) {
+          while (shared.searched_entries + entries > most_searched_entries) {
+            shared.searched_entries -= shared.searches.front().second.pending.size();
+            shared.searches.pop_front();
+          }
+          shared.searches.emplace_back(search_path, *search);
+          shared.searched_entries += entries;
+        }
+      }
+      shared.searched.notify_all();
+    };
+    listing(sink);
+    {
+      std::lock_guard<std::mutex> hold(shared.lock);
+      shared.searching.clear();
+    }
+    shared.searched.notify_all();
   });
 }
 
@@ -78,6 +117,7 @@ void page_read_ahead::drop(listed_file& file) {
 page_ahead page_read_ahead::take(const std::string& path) {
   ++taken_;
   page_ahead ahead;
+  bool wake_listing = false;
   {
     std::lock_guard<std::mutex> hold(shared_->lock);
     std::deque<listed_file>& files = shared_->files;
@@ -103,13 +143,30 @@ page_ahead page_read_ahead::take(const std::string& path) {
       files.pop_front();
       looked_at_ -= std::min<std::size_t>(looked_at_, 1);
     }
+    wake_listing = files.size() <= listing_wake;
   }
-  shared_->room.notify_one();
+  if (wake_listing) shared_->room.notify_one();
   look_ahead();
   return ahead;
 }
 
 worker_parse page_read_ahead::parse(const page_ahead& ahead) { return pool_.take(ahead.job); }
+
+std::optional<file_find> page_read_ahead::search_of(const std::string& search_path) {
+  std::unique_lock<std::mutex> hold(shared_->lock);
+  // A search the listing is making now is waited for: made again here, it
+  // would take as long.
+  shared_->searched.wait(hold, [&] { return shared_->searching != search_path; });
+  auto& searches = shared_->searches;
+  auto kept =
+      std::find_if(searches.begin(), searches.end(), [&](const auto& search) { return search.first == search_path; });
+  if (kept == searches.end()) return std::nullopt;
+  for (auto passed = searches.begin(); passed != std::next(kept); ++passed)
+    shared_->searched_entries -= passed->second.pending.size();
+  file_find search = std::move(kept->second);
+  searches.erase(searches.begin(), std::next(kept));
+  return search;
+}
 
 // Looks the listed files up in walk order, handing those that will be
 // indexed to the workers while the window has room. A page larger than the

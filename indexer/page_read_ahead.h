@@ -10,6 +10,12 @@
 // has not changed. A file the listing did not foresee (the tree changed in
 // between) is parsed by the writer, as is a page too large for the window.
 //
+// The listing walk also hands on each directory's search, so that the walk
+// of the writer does not search it again: the same entries its own search
+// would find a moment later, unless the directory changed in that moment
+// (then both walks see it as it was, as a search already does for as long as
+// the walk takes over its entries).
+//
 // All calls come from the writer's thread.
 #pragma once
 
@@ -20,6 +26,7 @@
 #include <optional>
 #include <string>
 
+#include "host/dos_find.h"
 #include "index/records.h"
 #include "indexer/parse_pool.h"
 
@@ -30,9 +37,16 @@ struct walked_file {
   std::uint16_t time = 0;
 };
 
-// The listing walk: hands each file to emit, in walk order, and stops when
-// emit returns false.
-using file_listing = std::function<void(const std::function<bool(walked_file)>& emit)>;
+// What the listing walk hands on: each file to `file`, in walk order (it
+// stops when that returns false); and for each directory, its search path to
+// `searching` before the search and the search to `directory` after it
+// (nullptr when nothing was found).
+struct listing_sink {
+  std::function<bool(walked_file)> file;
+  std::function<void(const std::string& search_path)> searching;
+  std::function<void(const std::string& search_path, const file_find* search)> directory;
+};
+using file_listing = std::function<void(const listing_sink& sink)>;
 
 // What the read-ahead has for the page the writer is at.
 struct page_ahead {
@@ -56,6 +70,9 @@ class page_read_ahead {
   page_ahead take(const std::string& path);
   // The parse of a page taken with a job (waits for it).
   worker_parse parse(const page_ahead& ahead);
+  // The search the listing made with this search path, when it kept it;
+  // searches it made before that one are dropped, as the walk is past them.
+  std::optional<file_find> search_of(const std::string& search_path);
 
  private:
   struct listed_file;

@@ -38,21 +38,20 @@ std::vector<std::uint32_t> page_positions() {
 }
 
 // What the sweep knows of one directory: whether it holds the flag and which
-// ordinary files it holds, from one directory search instead of a path
-// resolved for every page in it. A name the search answers differently from
+// ordinary files it holds, from one listing by name instead of a path
+// resolved for every page in it. A name the listing answers differently from
 // a lookup is asked of the file system itself: one the host hides (a leading
 // dot), one that stands for more than one entry (names differing in case
-// only), every name of a directory that could not be searched.
+// only), every name of a directory that could not be listed.
 class directory_listing {
  public:
   explicit directory_listing(std::string directory) : directory_(std::move(directory)) {
-    file_find entry;
-    searched_ = find_file(entry, (directory_ + "\\*.*").c_str(), dos_attribute_directory);
-    if (!searched_) return;
-    do {
+    std::vector<dos_dir_name> entries;
+    searched_ = list_directory((directory_ + "\\").c_str(), entries);
+    for (dos_dir_name& entry : entries) {
       if (!names_.insert(entry.name).second) ambiguous_.insert(entry.name);
-      if (!(entry.attribute & dos_attribute_directory)) files_.insert(entry.name);
-    } while (find_next(entry));
+      if (entry.kind == dos_entry_kind::file) files_.insert(std::move(entry.name));
+    }
   }
 
   const std::string& directory() const { return directory_; }

@@ -1,6 +1,7 @@
 // The directory walk.
 #include "indexer/walk.h"
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <set>
@@ -26,6 +27,21 @@ namespace {
 constexpr std::size_t longest_directory = 120;
 
 bool is_dot_entry(const std::string& name) { return name == "." || name == ".."; }
+
+// Whether the directory holds NOSEARCH.FLG, as the path lookup says. Its
+// listing answers for most directories: the lookup can find an ordinary file
+// of that name only when the listing shows one, since the search leaves out
+// only entries that are not (hidden names cannot match the flag's). Where it
+// shows one, the lookup decides, as it does for a directory not listed: a
+// name the search leaves out may come before it.
+bool holds_no_search_flag(const std::string& directory, bool listed, const file_find& listing) {
+  constexpr const char* flag = "NOSEARCH.FLG";
+  if (listed && std::none_of(listing.pending.begin(), listing.pending.end(), [&](const dos_dir_entry& entry) {
+        return entry.name == flag && !(entry.attribute & dos_attribute_directory);
+      }))
+    return false;
+  return file_exists((directory + "\\" + flag).c_str());
+}
 
 // What the whole walk shares: the tree's root as the walk reads it, and
 // the directories already entered, by identity, so that a link loop or a
@@ -54,6 +70,8 @@ class walk_steps {
  public:
   virtual void directory_too_long(const char* directory) = 0;
   virtual void entering(const std::string& walked) = 0;
+  // The directory's search (find_file with directories).
+  virtual bool search(const std::string& search_path, file_find& entry) = 0;
   // Asked before a directory's first entry and after each entry.
   virtual bool keep_going() = 0;
   virtual void entry() = 0;
@@ -74,6 +92,15 @@ class run_steps final : public walk_steps {
     status_action("Scanning...");
     status_path(walked.c_str());
   }
+  // The listing walk's search when it has one, else a search of our own.
+  bool search(const std::string& search_path, file_find& entry) override {
+    if (ahead_ != nullptr)
+      if (std::optional<file_find> listed = ahead_->search_of(search_path)) {
+        entry = std::move(*listed);
+        return true;
+      }
+    return find_file(entry, search_path.c_str(), dos_attribute_directory);
+  }
   bool keep_going() override { return time_left() > 0; }
   void entry() override { report_progress(); }
   void linked_file() override {
@@ -90,18 +117,24 @@ class run_steps final : public walk_steps {
 
 class listing_steps final : public walk_steps {
  public:
-  explicit listing_steps(const std::function<bool(walked_file)>& emit) : emit_(emit) {}
+  explicit listing_steps(const listing_sink& sink) : sink_(sink) {}
   void directory_too_long(const char*) override {}
   void entering(const std::string&) override {}
+  bool search(const std::string& search_path, file_find& entry) override {
+    sink_.searching(search_path);
+    bool found = find_file(entry, search_path.c_str(), dos_attribute_directory);
+    sink_.directory(search_path, found ? &entry : nullptr);
+    return found;
+  }
   bool keep_going() override { return going_; }
   void entry() override {}
   void linked_file() override {}
   void file(const std::string& walked, const file_find& entry) override {
-    going_ = emit_(walked_file{walked, entry.size, entry.date, entry.time});
+    going_ = sink_.file(walked_file{walked, entry.size, entry.date, entry.time});
   }
 
  private:
-  const std::function<bool(walked_file)>& emit_;
+  const listing_sink& sink_;
   bool going_ = true;
 };
 
@@ -117,9 +150,9 @@ void scan(walk_state& walk, walk_steps& steps, const char* directory) {
   steps.entering(walked);
   std::size_t names_at = walked.size();
 
-  if (file_exists((walked.substr(0, names_at - 1) + "\\NOSEARCH.FLG").c_str())) return;
   file_find entry;
-  if (!find_file(entry, (walked + "*.*").c_str(), dos_attribute_directory)) return;
+  bool listed = steps.search(walked + "*.*", entry);
+  if (holds_no_search_flag(walked.substr(0, names_at - 1), listed, entry) || !listed) return;
   if (!steps.keep_going()) return;
   do {
     steps.entry();
@@ -152,8 +185,8 @@ void scan_directory(const char* directory) {
   parse_settings settings = page_parse_settings();
   std::optional<page_read_ahead> ahead;
   if (int threads = parse_threads(); threads > 1)
-    ahead.emplace(threads - 1, settings, [tree = std::string(directory)](const auto& emit) {
-      listing_steps steps(emit);
+    ahead.emplace(threads - 1, settings, [tree = std::string(directory)](const listing_sink& sink) {
+      listing_steps steps(sink);
       walk_tree(tree.c_str(), steps);
     });
   run_steps steps(ahead ? &*ahead : nullptr);

@@ -2,7 +2,9 @@
 // filters goes to index_page, directory by directory, entries in the order
 // the directory search gives them (sorted names), so a run is reproducible.
 // With more than one parse thread (parse_threads), a second walk of the same
-// tree lists the files ahead for the read-ahead; it shows and counts nothing.
+// tree lists the files ahead for the read-ahead, and the run's walk takes
+// its directory searches instead of searching again; it shows and counts
+// nothing.
 #pragma once
 
 // Walks one directory (a DOS path) and everything below it. A directory

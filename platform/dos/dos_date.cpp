@@ -1,6 +1,10 @@
 // Packing and unpacking of DOS dates and times, with the 1980-2107 clamp.
 #include "host/dos_date.h"
 
+#include <cstdlib>
+#include <optional>
+#include <string>
+
 namespace {
 
 constexpr int first_year = 1980;
@@ -33,6 +37,17 @@ dos_date_time unpack_dos_date_time(std::uint16_t date, std::uint16_t time) {
 }
 
 dos_date_time local_date_time(std::time_t when) {
+  // The files of a tree share their times by the second, and the clock asks
+  // many times a second: the last answer of this thread is kept. The C
+  // library reads the zone again only when TZ changes, so TZ is part of it.
+  struct last_answer {
+    std::time_t when = 0;
+    std::optional<std::string> zone;
+    std::optional<dos_date_time> fields;
+  };
+  thread_local last_answer last;
+  const char* zone = std::getenv("TZ");
+  if (last.fields && last.when == when && (zone ? last.zone && *last.zone == zone : !last.zone)) return *last.fields;
   std::tm fields{};
   localtime_r(&when, &fields);
   dos_date_time result;
@@ -42,5 +57,6 @@ dos_date_time local_date_time(std::time_t when) {
   result.hour = fields.tm_hour;
   result.minute = fields.tm_min;
   result.second = fields.tm_sec;
+  last = {when, zone ? std::optional<std::string>(zone) : std::nullopt, result};
   return result;
 }

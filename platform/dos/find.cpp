@@ -1,4 +1,5 @@
-// Directory search: one listing per search, filtered, sorted, handed out in turn.
+// Directory search: one listing per search, filtered, sorted, handed out in
+// turn; and the listing by names alone, which asks no status it need not.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -82,6 +83,29 @@ bool is_link(DIR* listing, const dirent& item) {
 
 void clear_entry(file_find& block) { static_cast<dos_dir_entry&>(block) = dos_dir_entry{}; }
 
+bool is_hidden(const char* host_name) { return host_name[0] == '\0' || host_name[0] == '.'; }
+
+// The kind the listing gives; a link's (or an untyped entry's) from the
+// status of what it leads to, as the search describes it.
+dos_entry_kind kind_of(DIR* listing, const dirent& item) {
+  switch (item.d_type) {
+    case DT_REG:
+      return dos_entry_kind::file;
+    case DT_DIR:
+      return dos_entry_kind::directory;
+    case DT_LNK:
+    case DT_UNKNOWN:
+      break;
+    default:
+      return dos_entry_kind::other;
+  }
+  struct stat info;
+  if (fstatat(dirfd(listing), item.d_name, &info, 0) != 0) return dos_entry_kind::other;
+  return S_ISREG(info.st_mode)   ? dos_entry_kind::file
+         : S_ISDIR(info.st_mode) ? dos_entry_kind::directory
+                                 : dos_entry_kind::other;
+}
+
 }  // namespace
 
 bool find_file(file_find& block, const char* path, int mask) {
@@ -102,8 +126,8 @@ bool find_file(file_find& block, const char* path, int mask) {
   // case keep one stable order.
   std::vector<std::pair<dos_dir_entry, std::string>> found;
   while (dirent* item = readdir(listing)) {
+    if (is_hidden(item->d_name)) continue;
     std::string host_name = item->d_name;
-    if (host_name.empty() || host_name[0] == '.') continue;
     std::string dos_name = upper_text(host_name);
     if (!name_matches(pattern, dos_name)) continue;
     dos_dir_entry entry;
@@ -132,5 +156,17 @@ bool find_next(file_find& block) {
     return false;
   }
   static_cast<dos_dir_entry&>(block) = block.pending[block.next++];
+  return true;
+}
+
+bool list_directory(const char* directory, std::vector<dos_dir_name>& entries) {
+  entries.clear();
+  std::optional<resolved_path> resolved = directory != nullptr ? resolve_dos_path(directory) : std::nullopt;
+  if (!resolved) return false;
+  DIR* listing = opendir(resolved->path.c_str());
+  if (listing == nullptr) return false;
+  while (dirent* item = readdir(listing))
+    if (!is_hidden(item->d_name)) entries.push_back({upper_text(item->d_name), kind_of(listing, *item)});
+  closedir(listing);
   return true;
 }

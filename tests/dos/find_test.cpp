@@ -4,9 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
+#include <utility>
 #include <vector>
 
 #include "host/dos_date.h"
@@ -123,6 +125,36 @@ TEST_F(FindFile, UnreadableDirectoryCountsAsEmpty) {
   if (geteuid() != 0) {  // root reads any directory
     chmod((dir / "web/Sub").c_str(), 0);
     EXPECT_EQ(names_found("WEB\\SUB\\*.*", 16), name_list{});
+  }
+}
+
+// The listing by name shows what a search of "*.*" shows, kinds as the
+// search gives them, and also what the search leaves out (as other), so a
+// name that stands for two entries is seen to.
+TEST_F(FindFile, ListingByNameShowsEveryEntryWithItsKind) {
+  symlink("A.htm", (dir / "web/link.htm").c_str());
+  symlink("Sub", (dir / "web/sublink").c_str());
+  dir.write("web/PIPE.HTM");  // beside pipe.htm: one name, two entries
+  std::vector<dos_dir_name> entries;
+  ASSERT_TRUE(list_directory("O:\\", entries));
+  std::vector<std::pair<std::string, dos_entry_kind>> listed;
+  for (const dos_dir_name& entry : entries) listed.emplace_back(entry.name, entry.kind);
+  std::sort(listed.begin(), listed.end());
+  using kind = dos_entry_kind;
+  const std::vector<std::pair<std::string, dos_entry_kind>> expected = {
+      {"-DASH.HTM", kind::file},    {"A.HTM", kind::file},     {"B.HTM", kind::file},
+      {"BROKEN.HTM", kind::other},  {"LINK.HTM", kind::file},  {"LONG_NAME_BEYOND.HTML", kind::file},
+      {"PIPE.HTM", kind::file},     {"PIPE.HTM", kind::other}, {"SUB", kind::directory},
+      {"SUBLINK", kind::directory}, {"ZETA", kind::file}};
+  EXPECT_EQ(listed, expected);
+
+  ASSERT_TRUE(list_directory("WEB\\SUB", entries));
+  EXPECT_TRUE(entries.empty());  // no "." or ".."
+  for (const char* missing : {"WEB\\A.HTM", "WEB\\MISSING", "X:\\"}) {
+    SCOPED_TRACE(missing);
+    entries.assign(1, dos_dir_name{});
+    EXPECT_FALSE(list_directory(missing, entries));
+    EXPECT_TRUE(entries.empty());
   }
 }
 

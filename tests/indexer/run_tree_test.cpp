@@ -1,10 +1,16 @@
 // Whole runs over trees as a sysop's disk holds them: links and loops,
-// hostile file names, several trees in one index, a drive root, an index
-// directory not made yet, a disk that fills up; and the summary line.
+// hostile file names, flags that are not files, several trees in one index,
+// a drive root, an index directory not made yet, a disk that fills up; and
+// the summary line.
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "indexer_fixture.h"
 
@@ -16,6 +22,10 @@ using log_lines = std::vector<std::string>;
 
 class IndexerTrees : public IndexerFixture {
  protected:
+  void remove_index() {
+    for (const fs::directory_entry& file : fs::directory_iterator(root / "data")) fs::remove(file.path());
+  }
+
   // Drive D is a directory of its own, so a page read under D is not also
   // found under C.
   void map_drive_d() {
@@ -57,6 +67,68 @@ TEST_F(IndexerTrees, HostileTreeIsWalkedOncePerPage) {
       second.summary.rfind("Summary: 6 pages seen, 0 indexed, 4 unchanged, 0 removed, 2 skipped, 0 keywords, ", 0), 0u)
       << second.summary;
   EXPECT_NE(second.stdout_text.find(second.summary + "\n"), std::string::npos);
+}
+
+// NOSEARCH.FLG is the ordinary file that a path lookup of that name finds
+// (the exact name first, then the first case-blind match): neither a
+// directory, a pipe or a broken link of that name, nor an ordinary file that
+// the lookup meets only after one of those. The sweep of a stored tree and
+// the walk of a new one judge alike.
+TEST_F(IndexerTrees, OnlyTheFileThatTheFlagsNameLeadsToIsAFlag) {
+  struct test_case {
+    const char* name;
+    std::function<void(const fs::path& d)> make;
+    bool flag;
+  };
+  const auto file = [](const fs::path& path) { std::ofstream(path).put('\n'); };
+  const std::vector<test_case> cases = {
+      {"lower-case file", [&](const fs::path& d) { file(d / "nosearch.flg"); }, true},
+      {"link to a file",
+       [&](const fs::path& d) {
+         file(d / "target");
+         fs::create_symlink("target", d / "NOSEARCH.FLG");
+       },
+       true},
+      {"directory", [](const fs::path& d) { fs::create_directory(d / "NOSEARCH.FLG"); }, false},
+      {"pipe", [](const fs::path& d) { mkfifo((d / "NOSEARCH.FLG").c_str(), 0600); }, false},
+      {"broken link", [](const fs::path& d) { fs::create_symlink("nowhere", d / "NOSEARCH.FLG"); }, false},
+      {"file behind a pipe of the exact name",
+       [&](const fs::path& d) {
+         mkfifo((d / "NOSEARCH.FLG").c_str(), 0600);
+         file(d / "nosearch.flg");
+       },
+       false},
+      {"file behind a directory that sorts first",
+       [&](const fs::path& d) {
+         fs::create_directory(d / "NoSearch.Flg");
+         file(d / "nosearch.flg");
+       },
+       false},
+  };
+  for (const test_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(root / "web");
+    remove_index();
+    write("web/a.htm", "alpha ");
+    write("web/d/p.htm", "papa ");
+    run();
+    const std::vector<stored_page> first = pages();
+    const stored_page* before = page_named(first, "C:\\WEB\\D\\P.HTM");
+    ASSERT_NE(before, nullptr);
+    const std::uint32_t number = before->number;
+    c.make(root / "web/d");
+    run();  // the sweep judges the stored page
+    const std::vector<stored_page> swept = pages();
+    const stored_page* kept = page_named(swept, "C:\\WEB\\D\\P.HTM");
+    EXPECT_EQ(kept == nullptr, c.flag);
+    if (kept != nullptr) {
+      EXPECT_EQ(kept->number, number);
+    }
+    remove_index();
+    run();  // the walk judges the directory
+    const path_list walked = c.flag ? path_list{"C:\\WEB\\A.HTM"} : path_list{"C:\\WEB\\A.HTM", "C:\\WEB\\D\\P.HTM"};
+    EXPECT_EQ(stored(), walked);
+  }
 }
 
 // Each run sweeps its own tree only: a tree read under another drive
