@@ -4,6 +4,8 @@
 #include "platform/recman/entry_block.h"
 
 #include <algorithm>
+#include <cstring>
+#include <utility>
 
 #include "platform/recman/varint.h"
 
@@ -129,4 +131,33 @@ void entry_block_reader::seek(const std::string& target, bool past) {
   }
   start_at_restart(low == 0 ? 0 : low - 1);
   while (valid_ && before(entry_.bytes)) next();
+}
+
+namespace {
+
+// The first eight bytes of an entry as a number in the same order (shorter
+// entries padded with zeros, which a tie breaks by the whole bytes).
+std::uint64_t leading_bytes(const std::string& entry) {
+  std::uint64_t value = 0;
+  for (std::size_t i = 0; i < 8; ++i) value = value << 8 | (i < entry.size() ? static_cast<std::uint8_t>(entry[i]) : 0);
+  return value;
+}
+
+}  // namespace
+
+// Most comparisons are settled by the leading bytes, kept side by side in
+// one array; the strings are moved once, into their order.
+void sort_entries(std::vector<std::string>& entries) {
+  if (std::is_sorted(entries.begin(), entries.end())) return;
+  std::vector<std::pair<std::uint64_t, std::uint32_t>> order(entries.size());
+  for (std::size_t i = 0; i < entries.size(); ++i)
+    order[i] = {leading_bytes(entries[i]), static_cast<std::uint32_t>(i)};
+  std::sort(order.begin(), order.end(), [&entries](const auto& a, const auto& b) {
+    if (a.first != b.first) return a.first < b.first;
+    return entries[a.second] < entries[b.second];
+  });
+  std::vector<std::string> sorted;
+  sorted.reserve(entries.size());
+  for (const auto& [leading, index] : order) sorted.push_back(std::move(entries[index]));
+  entries.swap(sorted);
 }

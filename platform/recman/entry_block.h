@@ -21,6 +21,8 @@ struct key_entry {
 };
 
 std::string entry_bytes(const std::string& key, std::uint32_t position);
+// Sorts entries in byte order; entries already in order cost one pass.
+void sort_entries(std::vector<std::string>& entries);
 // The parts of an entry's bytes.
 std::string entry_key(const std::string& bytes);
 std::uint32_t entry_position(const std::string& bytes);

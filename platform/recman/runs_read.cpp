@@ -182,9 +182,10 @@ void add_batch_sources(keyed_file& file, run_cursor& cursor, int key) {
   if (file.runs.batches.empty()) return;
   run_batch& batch = file.runs.batches[static_cast<std::size_t>(key)];
   if (!batch.fresh_tail.empty()) {
-    std::sort(batch.fresh_tail.begin(), batch.fresh_tail.end());
+    sort_entries(batch.fresh_tail);
     std::size_t middle = batch.fresh.size();
-    batch.fresh.insert(batch.fresh.end(), batch.fresh_tail.begin(), batch.fresh_tail.end());
+    batch.fresh.insert(batch.fresh.end(), std::make_move_iterator(batch.fresh_tail.begin()),
+                       std::make_move_iterator(batch.fresh_tail.end()));
     std::inplace_merge(batch.fresh.begin(), batch.fresh.begin() + static_cast<std::ptrdiff_t>(middle),
                        batch.fresh.end());
     batch.fresh_tail.clear();

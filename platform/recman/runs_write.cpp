@@ -247,10 +247,11 @@ void start_merges(keyed_file& file, int key) {
 // over a fresh entry of the same bytes, and a tombstone of a fresh entry
 // cancels it (the entry never reached a run).
 void write_batch_run(keyed_file& file, int key, run_batch& batch) {
-  std::sort(batch.fresh_tail.begin(), batch.fresh_tail.end());
+  sort_entries(batch.fresh_tail);
   std::vector<std::string> fresh;
   fresh.reserve(batch.fresh.size() + batch.fresh_tail.size());
-  std::merge(batch.fresh.begin(), batch.fresh.end(), batch.fresh_tail.begin(), batch.fresh_tail.end(),
+  std::merge(std::make_move_iterator(batch.fresh.begin()), std::make_move_iterator(batch.fresh.end()),
+             std::make_move_iterator(batch.fresh_tail.begin()), std::make_move_iterator(batch.fresh_tail.end()),
              std::back_inserter(fresh));
   auto next_fresh = fresh.begin();
   auto next_change = batch.changes.begin();
