@@ -38,14 +38,7 @@ bool query_runs(keyed_file& file, int key_number, key_query how, const key_bytes
     case key_query::equal:
       break;
   }
-  bool hinted = !file.read_only && runs.hint.key == key_number && runs.hint.value == value;
-  bool found = runs_seek(file, key_number, entry_bytes(value, hinted ? runs.hint.from : 0), false) &&
-               entry_key(runs.cursor.current) == value;
-  if (found) {
-    runs.hint = {key_number, value, entry_position(runs.cursor.current)};
-  } else {
-    runs.hint.key = -1;
-  }
+  bool found = runs_seek(file, key_number, entry_bytes(value, 0), false) && entry_key(runs.cursor.current) == value;
   return on_cursor(file, key_number, found);
 }
 

@@ -88,8 +88,6 @@ void update_sized_record(const void* buffer, int length) {
     runs_remove(file, static_cast<int>(k), entry_bytes(old_values[k], position_of(file)));
     runs_add(file, static_cast<int>(k), entry_bytes(values[k], position_of(file)));
   }
-  // A value may now stand at a position below what a delete loop passed.
-  file.runs.hint.key = -1;
   file.key_value = std::move(values[static_cast<std::size_t>(file.key_number)]);
 }
 

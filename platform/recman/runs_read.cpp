@@ -184,10 +184,13 @@ void add_batch_sources(keyed_file& file, run_cursor& cursor, int key) {
   if (!batch.fresh_tail.empty()) {
     sort_entries(batch.fresh_tail);
     std::size_t middle = batch.fresh.size();
+    // Entries that all lie above the sorted ones (growing numbers) need no merge.
+    const bool above = batch.fresh.empty() || batch.fresh.back() < batch.fresh_tail.front();
     batch.fresh.insert(batch.fresh.end(), std::make_move_iterator(batch.fresh_tail.begin()),
                        std::make_move_iterator(batch.fresh_tail.end()));
-    std::inplace_merge(batch.fresh.begin(), batch.fresh.begin() + static_cast<std::ptrdiff_t>(middle),
-                       batch.fresh.end());
+    if (!above)
+      std::inplace_merge(batch.fresh.begin(), batch.fresh.begin() + static_cast<std::ptrdiff_t>(middle),
+                         batch.fresh.end());
     batch.fresh_tail.clear();
   }
   if (!batch.fresh.empty()) {
@@ -227,7 +230,9 @@ void open_sources(keyed_file& file, run_cursor& cursor, int key, const std::stri
 
 }  // namespace
 
-bool runs_seek(keyed_file& file, int key, const std::string& target, bool past) {
+namespace {
+
+bool seek_sources(keyed_file& file, int key, const std::string& target, bool past) {
   run_cursor& cursor = file.runs.cursor;
   const std::string target_key = target.empty() ? std::string() : entry_key(target);
   open_sources(file, cursor, key, target_key);
@@ -235,6 +240,29 @@ bool runs_seek(keyed_file& file, int key, const std::string& target, bool past) 
     if (!source.run || source.run->lo <= target_key) seek_source(file, source, target, past);
   cursor.positioned = settle(file, cursor, target, past);
   return cursor.positioned;
+}
+
+// The least entry bytes above bytes.
+std::string just_above(const std::string& bytes) { return bytes + '\0'; }
+
+}  // namespace
+
+bool runs_seek(keyed_file& file, int key, const std::string& target, bool past) {
+  check_runs(file);
+  auto& hint = file.runs.hint;
+  std::string from = past ? just_above(target) : target;
+  const bool hinted = !file.read_only && hint.key == key && hint.from <= from && (hint.to.empty() || from < hint.to);
+  if (hinted && hint.to.empty()) {
+    file.runs.cursor.positioned = false;
+    return false;
+  }
+  const bool found = hinted ? seek_sources(file, key, hint.to, false) : seek_sources(file, key, target, past);
+  if (file.read_only) return found;
+  // What this seek learnt, joined to what the hint held when they meet.
+  std::string to = found ? file.runs.cursor.current : std::string();
+  if (hinted || (hint.key == key && from <= hint.to && !hint.to.empty() && hint.from <= from)) from = hint.from;
+  hint = {key, std::move(from), std::move(to)};
+  return found;
 }
 
 bool runs_next(keyed_file& file) {

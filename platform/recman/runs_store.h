@@ -93,14 +93,14 @@ struct runs_state {
   // Every change of the batch or the runs listed makes cursors seek afresh.
   std::uint64_t writes = 0;
   run_cursor cursor;
-  // No entry of this key value lies below position from: positions only
-  // grow, so the indexer's delete loop, asking the same equal query after
-  // each delete, seeks past what it deleted. Cleared by updates and by
-  // another program's commits.
+  // No live entry of key lies in [from, to) (to empty: none from on), as a
+  // writer's last seeks found: a loop that deletes what its query finds
+  // (the indexer's delete loops, the oldest stored search) seeks past what
+  // it deleted instead of walking the entries it cancelled. An entry added
+  // inside the range, or another program's commit, clears it.
   struct {
     int key = -1;
-    std::string value;
-    std::uint32_t from = 0;
+    std::string from, to;
   } hint;
   owned_statement block_at, block_after, block_before, block_last, block_put, blocks_copy, blocks_drop, run_put,
       run_drop, runs_load, state_load, unlisted_drop;

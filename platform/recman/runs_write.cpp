@@ -307,14 +307,26 @@ void prepare_runs(keyed_file& file) {
                                "(SELECT 1 FROM runs WHERE runs.key = blocks.key AND runs.run = blocks.run)");
 }
 
+namespace {
+
+// An entry added where the hint knew of none.
+void clear_hint_over(runs_state& runs, int key, const std::string& entry) {
+  if (runs.hint.key == key && runs.hint.from <= entry && (runs.hint.to.empty() || entry < runs.hint.to))
+    runs.hint.key = -1;
+}
+
+}  // namespace
+
 void runs_add_fresh(keyed_file& file, int key, const std::string& value, std::uint32_t position) {
   run_batch& batch = file.runs.batches[static_cast<std::size_t>(key)];
   batch.fresh_tail.push_back(entry_bytes(value, position));
+  clear_hint_over(file.runs, key, batch.fresh_tail.back());
   if (!file.spec.keys[static_cast<std::size_t>(key)].duplicates) batch.unique_fresh.add(value, position);
   ++file.runs.writes;
 }
 
 void runs_add(keyed_file& file, int key, const std::string& entry) {
+  clear_hint_over(file.runs, key, entry);
   auto& changes = file.runs.batches[static_cast<std::size_t>(key)].changes;
   auto found = changes.find(entry);
   if (found != changes.end() && !found->second)

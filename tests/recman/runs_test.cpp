@@ -146,6 +146,23 @@ TEST(KeyedRuns, ManyCommitsOfInsertsDeletesAndChangesKeepEveryKeysOrder) {
         delete_record();
       }
     }
+    if (commit % 7 == 0) {
+      // A loop that deletes the first record of a key again and again: the
+      // later inserts land below and above what it deleted.
+      const int key_number = static_cast<int>(pick(4));
+      for (int deleted = 0; deleted < 6 && query_key(nullptr, key_number, key_query::first); ++deleted) {
+        ASSERT_EQ(record_position(), expected_walk(records, key_number).front());
+        records.erase(record_position());
+        delete_record();
+      }
+      // A record below what the loop deleted, on every key: the first query
+      // must find it.
+      KeyDat lowest = make_keydat(0, "a" + std::to_string(commit), 0);
+      insert_record(lowest.data());
+      records[record_position()] = lowest;
+      ASSERT_TRUE(query_key(nullptr, key_number, key_query::first));
+      EXPECT_EQ(record_position(), expected_walk(records, key_number).front());
+    }
     if (commit % 8 == 0) {
       SCOPED_TRACE("writer before commit " + std::to_string(commit));
       expect_file_holds(records);
