@@ -46,6 +46,21 @@ void break_the_engine() {
   sqlite3_config(SQLITE_CONFIG_MALLOC, &failing);
 }
 
+// Opens a keyword file whose one record's block (positions 0 on) holds the
+// bytes of blob, an SQL blob literal, instead of what was written: a damaged
+// file.
+void open_with_stored_block(const std::string& path, const std::string& blob) {
+  close_keyed_file(new_keyword_file(path));
+  keyed_file* file = open_keyed_file(path.c_str(), keydat::size);
+  insert_record(make_keydat(5, "apple", 1).data());
+  close_keyed_file(file);
+  sqlite3* db = nullptr;
+  sqlite3_open(path.c_str(), &db);
+  sqlite3_exec(db, ("UPDATE records SET data = " + blob).c_str(), nullptr, nullptr, nullptr);
+  sqlite3_close(db);
+  open_keyed_file(path.c_str(), keydat::size);
+}
+
 struct fatal_case {
   const char* name;
   std::function<void(const std::string& path)> run;  // runs in the dying child
@@ -140,32 +155,16 @@ TEST(KeyedFatal, FailuresEndTheProgramWithTheirText) {
        "BTRIEVE UPDATE ERROR 5", true},
       {"record of a damaged file shorter than its keys",
        [](const std::string& path) {
-         close_keyed_file(new_keyword_file(path));
-         keyed_file* file = open_keyed_file(path.c_str(), keydat::size);
-         insert_record(make_keydat(5, "apple", 1).data());
-         close_keyed_file(file);
-         sqlite3* db = nullptr;
-         sqlite3_open(path.c_str(), &db);
-         // The block of positions 0 on: at position 1 a record of two bytes.
-         sqlite3_exec(db, "UPDATE records SET data = x'030200040500'", nullptr, nullptr, nullptr);
-         sqlite3_close(db);
-         open_keyed_file(path.c_str(), keydat::size);
+         // At position 1 a record of two bytes.
+         open_with_stored_block(path, "x'030200040500'");
          KeyDat record{};
          read_at_position(record.data(), 1, keydat::key_page);
        },
        "BTRIEVE GET-ABSOLUTE ERROR 22", true},
       {"block of records that cannot be decoded",
        [](const std::string& path) {
-         close_keyed_file(new_keyword_file(path));
-         keyed_file* file = open_keyed_file(path.c_str(), keydat::size);
-         insert_record(make_keydat(5, "apple", 1).data());
-         close_keyed_file(file);
-         sqlite3* db = nullptr;
-         sqlite3_open(path.c_str(), &db);
          // A literal run longer than the bytes left.
-         sqlite3_exec(db, "UPDATE records SET data = x'01130009'", nullptr, nullptr, nullptr);
-         sqlite3_close(db);
-         open_keyed_file(path.c_str(), keydat::size);
+         open_with_stored_block(path, "x'01130009'");
          read_at_position(nullptr, 1, keydat::key_page);
        },
        "BTRIEVE GET-ABSOLUTE ERROR 2", true},

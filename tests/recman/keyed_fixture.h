@@ -95,3 +95,11 @@ inline std::uint32_t records_on_walk() {
   }
   return records;
 }
+
+// Creates and opens an empty file of generic_spec(); it is current.
+inline keyed_file* new_generic_file(const std::string& path, int buffer_length) {
+  std::vector<std::uint8_t> spec = generic_spec();
+  keyed_open_mode(0);
+  create_keyed_file(path.c_str(), spec.data(), static_cast<int>(spec.size()), 1);
+  return open_keyed_file(path.c_str(), buffer_length);
+}

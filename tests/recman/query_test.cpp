@@ -341,11 +341,7 @@ TEST(KeyedFiles, ReaderSeesEachCommitBetweenItsCalls) {
 
 TEST(KeyedFiles, VariableLengthRecordsKeepTheirLength) {
   temp_directory dir;
-  std::string path = dir / "GENERIC.DAT";
-  std::vector<std::uint8_t> spec = generic_spec();
-  keyed_open_mode(0);
-  create_keyed_file(path.c_str(), spec.data(), static_cast<int>(spec.size()), 1);
-  keyed_file* file = open_keyed_file(path.c_str(), 1024);
+  keyed_file* file = new_generic_file(dir / "GENERIC.DAT", 1024);
   std::vector<std::uint8_t> usage = generic_record("Sysop", "QS_WWW", 92, 0x11);
   std::vector<std::uint8_t> other = generic_record("Sysop", "OTHER", 300, 0x22);
   insert_sized_record(usage.data(), 92);
@@ -371,11 +367,7 @@ TEST(KeyedFiles, VariableLengthRecordsKeepTheirLength) {
 // value once, at its newest record.
 TEST(KeyedFiles, UniqueValuesFreedByDeleteOrChangeAreFreeAgain) {
   temp_directory dir;
-  std::string path = dir / "GENERIC.DAT";
-  std::vector<std::uint8_t> spec = generic_spec();
-  keyed_open_mode(0);
-  create_keyed_file(path.c_str(), spec.data(), static_cast<int>(spec.size()), 1);
-  keyed_file* file = open_keyed_file(path.c_str(), 1024);
+  keyed_file* file = new_generic_file(dir / "GENERIC.DAT", 1024);
   keyed_file* order[] = {file};
   auto insert = [](const std::string& user, std::uint8_t fill) {
     insert_sized_record(generic_record(user, "QS_WWW", 60, fill).data(), 60);
