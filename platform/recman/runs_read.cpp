@@ -175,6 +175,7 @@ bool settle(keyed_file& file, run_cursor& cursor, const std::string& target, boo
       cursor.current = found;
       return true;
     }
+    ++cursor.cancelled;
   }
 }
 
@@ -238,6 +239,7 @@ bool seek_sources(keyed_file& file, int key, const std::string& target, bool pas
   open_sources(file, cursor, key, target_key);
   for (run_source& source : cursor.sources)
     if (!source.run || source.run->lo <= target_key) seek_source(file, source, target, past);
+  cursor.cancelled = 0;
   cursor.positioned = settle(file, cursor, target, past);
   return cursor.positioned;
 }
@@ -257,7 +259,9 @@ bool runs_seek(keyed_file& file, int key, const std::string& target, bool past) 
     return false;
   }
   const bool found = hinted ? seek_sources(file, key, hint.to, false) : seek_sources(file, key, target, past);
-  if (file.read_only) return found;
+  // A seek that passed no cancelled entry learnt nothing worth the hint's
+  // place: the loop that left the hint may come back.
+  if (file.read_only || (!hinted && file.runs.cursor.cancelled == 0)) return found;
   // What this seek learnt, joined to what the hint held when they meet.
   std::string to = found ? file.runs.cursor.current : std::string();
   if (hinted || (hint.key == key && from <= hint.to && !hint.to.empty() && hint.from <= from)) from = hint.from;
