@@ -68,27 +68,28 @@ std::string entry_block_writer::finish() {
   return block;
 }
 
-bool entry_block_reader::reset(std::string data) {
-  data_ = std::move(data);
+bool entry_block_reader::reset(std::shared_ptr<const std::string> data) {
+  block_ = std::move(data);
+  data_ = block_.get();
   valid_ = false;
-  restart_count_ = data_.size() >= 2 ? get_u16le(data_, data_.size() - 2) : 0;
-  if (data_.size() < 2 + 2 * restart_count_ || restart_count_ == 0) return false;
-  limit_ = data_.size() - 2 - 2 * restart_count_;
+  restart_count_ = data_->size() >= 2 ? get_u16le(*data_, data_->size() - 2) : 0;
+  if (data_->size() < 2 + 2 * restart_count_ || restart_count_ == 0) return false;
+  limit_ = data_->size() - 2 - 2 * restart_count_;
   for (std::size_t i = 0; i < restart_count_; ++i)
     if (restart(i) >= limit_ || (i > 0 && restart(i) <= restart(i - 1))) return false;
   start_at_restart(0);
   return valid_;
 }
 
-std::size_t entry_block_reader::restart(std::size_t index) const { return get_u16le(data_, limit_ + 2 * index); }
+std::size_t entry_block_reader::restart(std::size_t index) const { return get_u16le(*data_, limit_ + 2 * index); }
 
 bool entry_block_reader::decode_at(std::size_t& offset, key_entry& entry) const {
   std::uint64_t tag = 0, suffix = 0;
-  if (!get_varint(data_, limit_, offset, tag) || !get_varint(data_, limit_, offset, suffix)) return false;
+  if (!get_varint(*data_, limit_, offset, tag) || !get_varint(*data_, limit_, offset, suffix)) return false;
   std::uint64_t shared = tag >> 1;
   if (shared > entry.bytes.size() || suffix > limit_ - offset || shared + suffix < 5) return false;
   entry.bytes.resize(static_cast<std::size_t>(shared));
-  entry.bytes.append(data_, offset, static_cast<std::size_t>(suffix));
+  entry.bytes.append(*data_, offset, static_cast<std::size_t>(suffix));
   entry.tombstone = (tag & 1) != 0;
   offset += static_cast<std::size_t>(suffix);
   return true;

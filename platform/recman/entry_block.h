@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -42,11 +43,11 @@ class entry_block_writer {
   std::size_t count_ = 0;
 };
 
-// Reads a block; the block's bytes are its own.
+// Reads a block, whose bytes it shares (a cache may hold them too).
 class entry_block_reader {
  public:
   // On the block's first entry. False for bytes that are not a block.
-  bool reset(std::string data);
+  bool reset(std::shared_ptr<const std::string> data);
   bool valid() const { return valid_; }
   const key_entry& entry() const { return entry_; }
   void next();
@@ -57,7 +58,8 @@ class entry_block_reader {
   bool decode_at(std::size_t& offset, key_entry& entry) const;
   void start_at_restart(std::size_t index);
   std::size_t restart(std::size_t index) const;
-  std::string data_;
+  std::shared_ptr<const std::string> block_;
+  const std::string* data_ = nullptr;  // *block_
   std::size_t limit_ = 0, restart_count_ = 0, offset_ = 0, next_restart_ = 0;
   key_entry entry_;
   bool valid_ = false;

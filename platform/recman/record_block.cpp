@@ -16,6 +16,13 @@ inline constexpr int most_per_block = 32;
 // The byte of the record before at offset i: zero past its end.
 char before_at(const std::string& before, std::size_t i) { return i < before.size() ? before[i] : '\0'; }
 
+// Bytes [at, at + count) of record as the record before has them.
+void copy_before(std::string& record, const std::string& before, std::size_t at, std::size_t count) {
+  const std::size_t held = at < before.size() ? std::min(count, before.size() - at) : 0;
+  if (held > 0) before.copy(record.data() + at, held, at);
+  std::fill_n(record.data() + at + held, count - held, '\0');
+}
+
 // Runs of bytes equal to the record before, each followed by bytes that
 // differ; a stretch of differing bytes is ended only by three equal ones, as
 // a shorter stretch costs more as a run of its own than as literal bytes.
@@ -52,13 +59,14 @@ bool get_difference(const std::string& data, std::size_t& at, const std::string&
     const std::uint64_t literal = tagged >> 1;
     more = (tagged & 1) != 0;
     if (equal > length - made || literal > length - made - equal || literal > data.size() - at) return false;
-    for (std::uint64_t i = 0; i < equal; ++i, ++made) record[made] = before_at(before, made);
-    record.replace(made, literal, data, at, literal);
+    copy_before(record, before, made, equal);
+    made += equal;
+    data.copy(record.data() + made, literal, at);
     made += literal;
     at += literal;
     if (more && (equal + literal == 0 || made == length)) return false;
   }
-  for (; made < length; ++made) record[made] = before_at(before, made);
+  copy_before(record, before, made, length - made);
   return true;
 }
 

@@ -53,6 +53,7 @@ void check_runs(keyed_file& file) {
   runs.checked = true;
   if (generation == runs.generation) return;
   load_runs(file);
+  runs.last_blocks.clear();
   runs.generation = generation;
   // Another program changed the runs: a merge under way may have lost its
   // inputs, and its blocks are swept at the next commit.
@@ -73,10 +74,12 @@ bool load_block(keyed_file& file, run_source& source, sqlite3_stmt* statement, c
   bool found = result == SQLITE_ROW;
   if (found) {
     source.block_first = column_bytes(statement, 0);
-    if (!source.block.reset(column_bytes(statement, 1))) {
+    auto data = std::make_shared<const std::string>(column_bytes(statement, 1));
+    if (!source.block.reset(data)) {
       sqlite3_reset(statement);
       keyed_fatal("QUERY", status::io_error, file.path);
     }
+    file.runs.last_blocks[source.run->id] = {source.block_first, std::move(data)};
   }
   sqlite3_reset(statement);
   sqlite3_clear_bindings(statement);
@@ -117,6 +120,16 @@ void seek_source(keyed_file& file, run_source& source, const std::string& target
   }
   source.loaded = true;
   source.done = false;
+  // The run's block read last holds the entry sought when it starts at or
+  // below the target and has an entry at or past it.
+  auto last = file.runs.last_blocks.find(source.run->id);
+  if (last != file.runs.last_blocks.end() && last->second.first <= target) {
+    source.block_first = last->second.first;
+    if (source.block.reset(last->second.data)) {
+      source.block.seek(target, past);
+      if (source.block.valid()) return;
+    }
+  }
   if (!load_block(file, source, file.runs.block_at.get(), target) &&
       !load_block(file, source, file.runs.block_after.get(), std::string())) {
     source.done = true;

@@ -94,6 +94,14 @@ struct runs_state {
   // Every change of the batch or the runs listed makes cursors seek afresh.
   std::uint64_t writes = 0;
   run_cursor cursor;
+  // Each listed run's block read last, by run: a walk in key order (a search's
+  // page lookups, the change test) mostly stays in the same few blocks. Kept
+  // while the list of runs stands.
+  struct last_block {
+    std::string first;
+    std::shared_ptr<const std::string> data;
+  };
+  std::map<std::int64_t, last_block> last_blocks;
   // No live entry of key lies in [from, to) (to empty: none from on), as a
   // writer's last seeks found: a loop that deletes what its query finds
   // (the indexer's delete loops, the oldest stored search) seeks past what

@@ -104,7 +104,8 @@ bool load_next_block(keyed_file& file, merge_input& input) {
     const char* first = static_cast<const char*>(sqlite3_column_blob(after, 0));
     input.block_first.assign(first, static_cast<std::size_t>(sqlite3_column_bytes(after, 0)));
     const char* data = static_cast<const char*>(sqlite3_column_blob(after, 1));
-    found = input.block.reset(std::string(data, static_cast<std::size_t>(sqlite3_column_bytes(after, 1))));
+    found = input.block.reset(
+        std::make_shared<const std::string>(data, static_cast<std::size_t>(sqlite3_column_bytes(after, 1))));
     if (!found) result = SQLITE_CORRUPT;
   }
   sqlite3_reset(after);
@@ -371,6 +372,7 @@ void runs_write_batch(keyed_file& file) {
   if (changed) {
     ++runs.writes;
     ++runs.generation;
+    runs.last_blocks.clear();
   }
 }
 
