@@ -103,7 +103,9 @@ int records_per_block(int record_length, bool variable_length) {
   return per_block;
 }
 
-bool record_block::empty() const { return std::none_of(present.begin(), present.end(), [](bool p) { return p; }); }
+bool record_block::empty() const {
+  return std::none_of(present.begin(), present.end(), [](bool p) { return p; });
+}
 
 std::string encode_record_block(const record_block& block) {
   std::string out;

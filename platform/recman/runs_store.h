@@ -79,7 +79,7 @@ struct run_cursor {
   std::vector<run_source> sources;
   std::string current;  // the entry the cursor stands on
   bool positioned = false;
-  std::uint64_t writes = 0;  // runs_state::writes when the cursor was made
+  std::uint64_t writes = 0;   // runs_state::writes when the cursor was made
   std::size_t cancelled = 0;  // entries the last seek passed as cancelled
 };
 
