@@ -74,12 +74,11 @@ bool load_block(keyed_file& file, run_source& source, sqlite3_stmt* statement, c
   bool found = result == SQLITE_ROW;
   if (found) {
     source.block_first = column_bytes(statement, 0);
-    auto data = std::make_shared<const std::string>(column_bytes(statement, 1));
-    if (!source.block.reset(data)) {
+    if (!source.block.reset(std::make_shared<const std::string>(column_bytes(statement, 1)))) {
       sqlite3_reset(statement);
       keyed_fatal("QUERY", status::io_error, file.path);
     }
-    file.runs.last_blocks[source.run->id] = {source.block_first, std::move(data)};
+    file.runs.last_blocks[source.run->id] = {source.block_first, source.block};
   }
   sqlite3_reset(statement);
   sqlite3_clear_bindings(statement);
@@ -125,10 +124,9 @@ void seek_source(keyed_file& file, run_source& source, const std::string& target
   auto last = file.runs.last_blocks.find(source.run->id);
   if (last != file.runs.last_blocks.end() && last->second.first <= target) {
     source.block_first = last->second.first;
-    if (source.block.reset(last->second.data)) {
-      source.block.seek(target, past);
-      if (source.block.valid()) return;
-    }
+    source.block = last->second.reader;
+    source.block.seek(target, past);
+    if (source.block.valid()) return;
   }
   if (!load_block(file, source, file.runs.block_at.get(), target) &&
       !load_block(file, source, file.runs.block_after.get(), std::string())) {

@@ -99,7 +99,7 @@ struct runs_state {
   // while the list of runs stands.
   struct last_block {
     std::string first;
-    std::shared_ptr<const std::string> data;
+    entry_block_reader reader;  // its bytes checked once
   };
   std::map<std::int64_t, last_block> last_blocks;
   // No live entry of key lies in [from, to) (to empty: none from on), as a
