@@ -8,12 +8,13 @@
 // module reads and writes those records during the call only.
 //
 // The reply of a handled request is what the module produced during the
-// call: the text it appended (append_output, reply_option_text) and then the
-// stream it left at offset 56 of channel_scratch, which the host sends to
-// its end and closes. When the appended text does not begin with a status
-// line ("HTTP/"), the host puts a minimal "HTTP/1.0 200 OK" head of its own
-// in front, and the appended text counts as body. A request no hook handles
-// is served from the web server's document directory, or answered 404.
+// call: the text it appended (append_output, reply_option_text), then the
+// body bytes it handed over (set_reply_body_bytes), then the stream it left
+// at offset 56 of channel_scratch, which the host sends to its end and
+// closes. When the appended text does not begin with a status line
+// ("HTTP/"), the host puts a minimal "HTTP/1.0 200 OK" head of its own in
+// front, and the appended text counts as body. A request no hook handles is
+// served from the web server's document directory, or answered 404.
 //
 // Formatting (append_output, reply_option_text): the format comes from the
 // host's or the module's option texts and is never handed to printf. "%s",
@@ -112,6 +113,13 @@ inline void set_scratch_body_stream(std::uint8_t* scratch, std::FILE* stream) {
 }
 static_assert(scratch_protocol_offset + 2 <= scratch_body_offset);
 static_assert(scratch_body_offset + sizeof(std::FILE*) <= scratch_record_size);
+
+// Hands size bytes (any bytes, zeros included) to the host as the reply
+// body, copied during the call; they are framed and sent exactly as a body
+// stream holding them would be. For a page the module holds in memory
+// anyway: the host need not read it back from the file it was written to.
+// A later call replaces the bytes of an earlier one.
+void set_reply_body_bytes(const char* bytes, std::size_t size);
 
 // One record per channel (channel n at tcpip_channels + n *
 // tcpip_record_size). The client's IPv4 address stands at offset 168,

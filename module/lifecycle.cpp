@@ -18,6 +18,7 @@
 #include "module/options.h"
 #include "module/state.h"
 #include "module/stored_searches.h"
+#include "module/template_texts.h"
 #include "module/text_variables.h"
 #include "module/usage.h"
 
@@ -160,6 +161,7 @@ int shutdown_routine() {
 extern "C" __attribute__((visibility("default"))) void _INIT__QS_WWW() {
   using namespace qs;
   module_options = open_option_file("QS_WWW.MCV");
+  forget_templates();
   enroll();
   read_module_options();
   shown_pages.assign(static_cast<std::size_t>(max_hits_largest) + 1, 0);

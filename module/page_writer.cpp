@@ -2,19 +2,18 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "common/replace.h"
-#include "host/dos_files.h"
 #include "host/host_text.h"
-#include "host/options.h"
 #include "host/text.h"
-#include "host/textvars.h"
 #include "host/web.h"
 #include "index/byte_fields.h"
 #include "index/records.h"
 #include "module/search.h"
 #include "module/serve.h"
 #include "module/state.h"
+#include "module/template_texts.h"
 #include "module/usage.h"
 
 namespace qs {
@@ -41,18 +40,23 @@ constexpr int home_option = 92;
 constexpr int next_option = 102;
 constexpr int no_hits_option = 112;
 
+// The page is put together in memory and written to its file in one go
+// when it is served; the stream is opened first, so that a page file that
+// cannot be made still turns the request away before anything is done.
 std::FILE* page_stream = nullptr;
+std::string page_text;      // keeps its room from page to page
+std::string credited_text;  // a text on its way through with_credit_footer
 
 void log_step(const char* summary) {
   if (log_requests) audit_entry(summary, "");
 }
 
-const char* template_text(int first_option, int set) { return expand_text_variables(option_text(first_option + set)); }
-
-void print_template(int first_option, int set) { print_stream(page_stream, "%s", template_text(first_option, set)); }
+void print_template(int first_option, int set) { append_template(first_option + set, page_text); }
 
 void print_with_credit(int first_option, int set) {
-  print_stream(page_stream, "%s", with_credit_footer(template_text(first_option, set)));
+  credited_text.clear();
+  append_template(first_option + set, credited_text);
+  page_text += with_credit_footer(credited_text.c_str());
 }
 
 }  // namespace
@@ -68,6 +72,7 @@ char* with_credit_footer(const char* text) {
 }
 
 bool create_page_file() {
+  page_text.clear();
   page_stream = create_page_stream();
   return page_stream != nullptr;
 }
@@ -105,13 +110,13 @@ void finish_page(int set, int hits, bool next_page, paging mode) {
     print_with_credit(no_hits_option, set);
     log_step("Not Found");
   }
-  print_stream(page_stream, "%s", credit_comment);
+  page_text += credit_comment;
   log_step("Copyright");
 }
 
 void send_page() {
-  serve_page_stream(page_stream);
-  page_stream = nullptr;  // the web server's now
+  serve_page(page_stream, page_text);
+  page_stream = nullptr;  // closed
   channel_label("WG Scoutex Result", 'R', 0x1F);
 }
 

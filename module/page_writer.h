@@ -1,5 +1,5 @@
 // The result page writer: a search's answer assembled from the template
-// texts of its set in the channel's page file, then served.
+// texts of its set, written to the channel's page file and served.
 //
 // The search calls create_page_file once it has passed the keyword and site
 // checks, write_page_header before its first hit, write_hit_line for every
@@ -18,8 +18,9 @@ extern const char credit_footer[];
 // The last bytes of every result page.
 extern const char credit_comment[];
 
-// Creates (or empties) the current channel's page file. False when it cannot
-// be created: the search gives up and the request is passed on.
+// Opens (or creates) the current channel's page file, which send_page
+// rewrites with the page. False when it cannot be created: the search gives
+// up and the request is passed on.
 bool create_page_file();
 
 // WWWHDR and WWWLIN of the template set, printed as expanded.
@@ -37,7 +38,7 @@ enum class paging { stored, stateless };
 // REQUIRES: the page file was created and the module's option file selected.
 void finish_page(int set, int hits, bool next_page, paging mode);
 
-// Serves the finished page from the stream it was written to.
+// Writes the finished page to the page file and serves it.
 // REQUIRES: finish_page was called, and the module's option file is no
 // longer selected for it (serving selects it for the reply's head).
 void send_page();

@@ -163,8 +163,7 @@ bool serve_start_page() {
 
   std::FILE* out = create_page_stream();
   if (out == nullptr) return false;
-  std::fwrite(page_buffer, 1, std::strlen(page_buffer) + 1, out);  // with its zero byte
-  serve_page_stream(out);
+  serve_page(out, {page_buffer, std::strlen(page_buffer) + 1});  // with its zero byte
   channel_label("WG Scoutex Start Page", 'R', 0x1F);
   return true;
 }

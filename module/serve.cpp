@@ -36,24 +36,38 @@ void send_response_head(std::uint32_t size) {
   send_output();
 }
 
+bool head_asked() { return record_word(channel_scratch, scratch_protocol_offset) >= protocol_http10; }
+
+void start_sending() {
+  set_record_word(current_user, user_state_offset, user_state_sending);
+  post_channel_status(current_channel, status_send_body);
+}
+
 }  // namespace
 
 std::FILE* create_page_stream() {
   char path[module_path_size];
-  // The page is written and then sent from the same stream, so the file is
-  // opened once per request. An existing file is rewritten in place and cut
-  // at the new end (serve_page_stream): emptying or replacing it costs the
-  // file system far more per request than overwriting its blocks.
+  // An existing file is rewritten in place and cut at the new end
+  // (serve_page): emptying or replacing it costs the file system far more
+  // per request than overwriting its blocks. The page goes in with one
+  // write, so the stream needs no buffer (nor the file query that sizes one).
   if (!page_file_path(path)) return nullptr;
   std::FILE* stream = open_stream(path, "r+b");
-  return stream != nullptr ? stream : open_stream(path, "w+b");
+  if (stream == nullptr) stream = open_stream(path, "w+b");
+  if (stream != nullptr) std::setvbuf(stream, nullptr, _IONBF, 0);
+  return stream;
 }
 
-void serve_page_stream(std::FILE* stream) {
-  // A cut that fails leaves the old tail after the page, like any other
-  // failed write to the page file: not tested.
+void serve_page(std::FILE* stream, std::string_view page) {
+  // A write or cut that fails leaves the file short or with the old tail
+  // after the page, like any other failed write to the page file: not
+  // tested. The visitor gets the page all the same.
+  std::fwrite(page.data(), 1, page.size(), stream);
   end_file_here(stream);
-  serve_stream(stream, static_cast<std::uint32_t>(std::ftell(stream)));
+  std::fclose(stream);
+  if (head_asked()) send_response_head(static_cast<std::uint32_t>(page.size()));
+  set_reply_body_bytes(page.data(), page.size());
+  start_sending();
 }
 
 bool serve_file(const char* path, std::uint32_t size) {
@@ -66,9 +80,8 @@ bool serve_file(const char* path, std::uint32_t size) {
 void serve_stream(std::FILE* stream, std::uint32_t size) {
   std::rewind(stream);
   set_scratch_body_stream(channel_scratch, stream);
-  if (record_word(channel_scratch, scratch_protocol_offset) >= protocol_http10) send_response_head(size);
-  set_record_word(current_user, user_state_offset, user_state_sending);
-  post_channel_status(current_channel, status_send_body);
+  if (head_asked()) send_response_head(size);
+  start_sending();
 }
 
 }  // namespace qs

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <string_view>
 
 namespace qs {
 
@@ -17,13 +18,15 @@ inline constexpr std::size_t module_path_size = 120;  // 119 characters + zero
 // longer than 119 characters: such a file is never written.
 bool page_file_path(char* path);
 
-// Opens the current channel's page file at its start for writing and
-// reading, made when missing; nullptr when it cannot be made.
+// Opens the current channel's page file at its start for writing, made
+// when missing; nullptr when it cannot be made.
 std::FILE* create_page_stream();
 
-// Serves a page file written from create_page_stream: the file is ended
-// where the writing stopped and served whole.
-void serve_page_stream(std::FILE* stream);
+// Writes page into a stream from create_page_stream, ends the file there
+// and closes it, then serves page: a response head (option 31 with its size
+// and the date) when the request's protocol asks for one, and the page's
+// bytes, which are the file's, handed over from memory.
+void serve_page(std::FILE* stream, std::string_view page);
 
 // Serves an open stream of size bytes from its start: it becomes the reply
 // body, a response head (option 31 with the size and the date) goes first

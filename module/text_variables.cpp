@@ -63,9 +63,15 @@ struct joined_text {
   std::size_t used = 0;
 
   joined_text& add(std::string_view piece, piece_from from = piece_from::module) {
-    const std::string encoded = from == piece_from::outside_in_link ? attribute_safe(piece) : std::string(piece);
+    // A link's piece is copied as it stands unless it has a byte to encode
+    // (a hit's link is joined for every hit; most names have none).
+    std::string encoded;
+    if (from == piece_from::outside_in_link && !attribute_safe_already(piece)) {
+      encoded = attribute_safe(piece);
+      piece = encoded;
+    }
     const std::size_t begin = used;
-    used = append_html(value.text, used, format_buffer_size, encoded.data(), encoded.size(), false);
+    used = append_html(value.text, used, format_buffer_size, piece.data(), piece.size(), false);
     if (from != piece_from::module && value.part_count < raw_value::max_parts) {
       value.escaped_parts[value.part_count++] = {begin, used};
     }

@@ -1,5 +1,6 @@
 #include "module/url_encoding.h"
 
+#include <array>
 #include <cstring>
 
 namespace qs {
@@ -13,7 +14,16 @@ bool unreserved(unsigned char c) {
 
 bool unsafe_in_link(unsigned char c) { return c <= ' ' || c >= 0x7F || std::strchr("\"<>\\^`{|}%#", c) != nullptr; }
 
-bool unsafe_in_attribute(unsigned char c) { return c <= ' ' || c >= 0x7F || std::strchr("\"'<>`", c) != nullptr; }
+// A table: every byte of every hit's link is looked up here.
+constexpr std::array<bool, 256> attribute_unsafe = [] {
+  std::array<bool, 256> unsafe{};
+  for (int c = 0; c < 256; ++c) {
+    unsafe[c] = c <= ' ' || c >= 0x7F || c == '"' || c == '\'' || c == '<' || c == '>' || c == '`';
+  }
+  return unsafe;
+}();
+
+bool unsafe_in_attribute(unsigned char c) { return attribute_unsafe[c]; }
 
 void append_escape(std::string& out, unsigned char c) {
   static const char digits[] = "0123456789ABCDEF";
@@ -47,6 +57,13 @@ std::string link_encoded(std::string_view url) {
 
 std::string attribute_safe(std::string_view piece) {
   return encoded(piece, [](unsigned char c) { return !unsafe_in_attribute(c); });
+}
+
+bool attribute_safe_already(std::string_view piece) {
+  for (const char byte : piece) {
+    if (unsafe_in_attribute(static_cast<unsigned char>(byte))) return false;
+  }
+  return true;
 }
 
 }  // namespace qs

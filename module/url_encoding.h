@@ -24,4 +24,7 @@ std::string link_encoded(std::string_view url);
 // stays as it has always been written.
 std::string attribute_safe(std::string_view piece);
 
+// True when attribute_safe gives piece back as it is (most names).
+bool attribute_safe_already(std::string_view piece);
+
 }  // namespace qs

@@ -21,6 +21,7 @@ namespace {
 struct channel_output {
   std::string pending;  // appended, not yet sent
   std::string reply;    // sent
+  std::string body;     // handed over as bytes, before any body stream
   int status = 0;
   std::string label;
   bool busy = false;
@@ -82,6 +83,7 @@ void begin_channel_request(std::uint16_t channel, std::uint16_t protocol, std::a
   channel_output& output = outputs.at(channel);
   output.pending.clear();
   output.reply.clear();
+  output.body.clear();
   output.status = 0;
   output.label.clear();
 }
@@ -94,6 +96,14 @@ std::string take_channel_reply() {
   output.pending.clear();
   return reply;
 }
+
+std::string take_channel_body_bytes() {
+  std::string body = std::move(current_output().body);
+  current_output().body.clear();
+  return body;
+}
+
+void set_reply_body_bytes(const char* bytes, std::size_t size) { current_output().body.assign(bytes, size); }
 
 owned_stream take_channel_body() {
   owned_stream stream(scratch_body_stream(channel_scratch));

@@ -22,10 +22,11 @@ void release_channel(int channel);
 // the protocol word and the client address are set; its reply is emptied.
 void begin_channel_request(std::uint16_t channel, std::uint16_t protocol, std::array<std::uint8_t, 4> client_address);
 
-// After the hook: the reply text (sent and pending output) and the body
-// stream the module left, both taken out of the channel (the caller owns
-// the stream).
+// After the hook: the reply text (sent and pending output), the body bytes
+// and the body stream the module left, all taken out of the channel (the
+// caller owns the stream).
 std::string take_channel_reply();
+std::string take_channel_body_bytes();
 owned_stream take_channel_body();
 
 // The label the module last gave the current channel ("" when none since

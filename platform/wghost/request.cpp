@@ -82,11 +82,11 @@ head_framing framing_of(std::string_view head) {
 // client that asked for it, the host adding the field that tells the client
 // so (without it an HTTP/1.0 reply ends its connection, and every reply
 // would cost a new one).
-bool keep_module_head_alive(std::string& reply, long long stream_bytes) {
+bool keep_module_head_alive(std::string& reply, long long body_bytes) {
   const auto head_end = reply.find("\r\n\r\n");
-  if (head_end == std::string::npos || stream_bytes < 0) return false;
+  if (head_end == std::string::npos || body_bytes < 0) return false;
   const head_framing framing = framing_of(std::string_view(reply.data(), head_end));
-  const long long actual = static_cast<long long>(reply.size() - head_end - 4) + stream_bytes;
+  const long long actual = static_cast<long long>(reply.size() - head_end - 4) + body_bytes;
   if (framing.stated_length != actual || framing.says_close) return false;
   if (framing.http11 || framing.says_keep_alive) return true;
   if (framing.connection_field) return false;
@@ -113,26 +113,27 @@ host_response module_response(const host_request& request) {
   host_response response;
   response.handled = true;
   std::string reply = take_channel_reply();
+  std::string body_text = take_channel_body_bytes();
   response.body = take_channel_body();
-  long long stream_bytes = remaining_bytes(response.body.get());
-  std::string body_text;
+  const long long stream_bytes = remaining_bytes(response.body.get());
+  long long body_bytes = stream_bytes < 0 ? -1 : static_cast<long long>(body_text.size()) + stream_bytes;
   if (stream_bytes >= 0 && stream_bytes <= largest_read_body && response.body != nullptr) {
     // A file that comes back short is sent as far as it could be read and
     // its reply gets no keep-alive (the stated length no longer holds).
-    if (!read_rest(response.body.get(), stream_bytes, body_text)) stream_bytes = -1;
+    if (!read_rest(response.body.get(), stream_bytes, body_text)) body_bytes = -1;
     response.body.reset();
   }
   if (reply.compare(0, 5, "HTTP/") == 0) {
-    response.keep_alive = request.client_keep_alive && keep_module_head_alive(reply, stream_bytes);
+    response.keep_alive = request.client_keep_alive && keep_module_head_alive(reply, body_bytes);
     response.head = std::move(reply);
   } else {
     // A reply without a status line of its own: the module's text is body.
-    response.keep_alive = request.client_keep_alive && stream_bytes >= 0;
-    const std::uint64_t length = reply.size() + static_cast<std::uint64_t>(stream_bytes < 0 ? 0 : stream_bytes);
+    response.keep_alive = request.client_keep_alive && body_bytes >= 0;
+    const std::uint64_t length = reply.size() + static_cast<std::uint64_t>(body_bytes < 0 ? 0 : body_bytes);
     host_request as_old = request;
     as_old.protocol = protocol_http10;
     std::string head = host_head(200, "text/html", length, as_old, response.keep_alive);
-    if (stream_bytes < 0) head = "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\n\r\n";
+    if (body_bytes < 0) head = "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\n\r\n";
     response.head = head + reply;
   }
   response.head += body_text;
@@ -208,6 +209,7 @@ host_response answer_request(const host_request& request) {
   if (handled) return module_response(request);
   // Not handled: whatever the routines left on the channel is not sent.
   take_channel_reply();
+  take_channel_body_bytes();
   take_channel_body().reset();
   return static_response(request);
 }

@@ -1,6 +1,7 @@
 // Text variables by name. Lookups happen for every reference of every page
 // a module writes, so names are kept in a hash map under their upper-case
-// form (names are compared case-blind).
+// form (names are compared case-blind), and a text expanded again and again
+// can be prepared once so that it needs no lookups at all.
 #include "platform/wghost/text_variables.h"
 
 #include <cstring>
@@ -19,6 +20,50 @@ std::unordered_map<std::string, text_variable_routine>& registry() {
   return variables;
 }
 
+// Changes with every registration and clearing; a prepared text of another
+// version looks its names up again. Never 0, the version of no preparation.
+std::uint64_t registry_version = 1;
+
+struct found_reference {
+  text_variable_routine routine = nullptr;  // nullptr: no reference here
+  std::size_t length = 0;
+};
+
+// The complete reference to a registered name that text starts with.
+found_reference reference_at(const char* text) {
+  if (text[0] != text_reference_mark || text[1] != 'N' || text[2] == '\0') return {};
+  const char* name = text + 3;
+  const char* end = std::strchr(name, text_reference_mark);
+  if (end == nullptr || end == name || static_cast<std::size_t>(end - name) > longest_name) return {};
+  const auto found = registry().find(upper_text({name, static_cast<std::size_t>(end - name)}));
+  if (found == registry().end()) return {};
+  return {found->second, static_cast<std::size_t>(end - text) + 1};
+}
+
+// Walks text in order: literal(begin, end) for each run that stands as it
+// is (an 0x01 that starts no reference among them), reference(routine) for
+// each reference.
+template <typename Literal, typename Reference>
+void walk_references(const char* text, Literal literal, Reference reference) {
+  const char* at = text != nullptr ? text : "";
+  while (const char* mark = std::strchr(at, text_reference_mark)) {
+    const found_reference found = reference_at(mark);
+    if (found.routine == nullptr) {
+      literal(at, mark + 1);
+      at = mark + 1;
+      continue;
+    }
+    literal(at, mark);
+    reference(found.routine);
+    at = mark + found.length;
+  }
+  literal(at, at + std::strlen(at));
+}
+
+void put_value(text_variable_routine routine, std::string& out) {
+  if (const char* value = routine()) out += value;
+}
+
 }  // namespace
 
 void add_text_variable(const char* name, text_variable_routine routine) {
@@ -26,18 +71,14 @@ void add_text_variable(const char* name, text_variable_routine routine) {
   const std::size_t length = std::strlen(name);
   if (length == 0 || length > longest_name) return;
   registry()[upper_text({name, length})] = routine;
+  ++registry_version;
 }
 
 std::size_t put_text_reference(const char* text, std::string& out) {
-  if (text[0] != text_reference_mark || text[1] != 'N' || text[2] == '\0') return 0;
-  const char* name = text + 3;
-  const char* end = std::strchr(name, text_reference_mark);
-  if (end == nullptr || end == name || static_cast<std::size_t>(end - name) > longest_name) return 0;
-  const auto found = registry().find(upper_text({name, static_cast<std::size_t>(end - name)}));
-  if (found == registry().end()) return 0;
-  const char* value = found->second();
-  if (value != nullptr) out += value;
-  return static_cast<std::size_t>(end - text) + 1;
+  const found_reference found = reference_at(text);
+  if (found.routine == nullptr) return 0;
+  put_value(found.routine, out);
+  return found.length;
 }
 
 const char* expand_text_variables(const char* text) {
@@ -47,16 +88,50 @@ const char* expand_text_variables(const char* text) {
   static std::string result;
   static std::string expanded;
   expanded.clear();
-  const char* at = text != nullptr ? text : "";
-  while (const char* mark = std::strchr(at, text_reference_mark)) {
-    expanded.append(at, mark);
-    const std::size_t used = put_text_reference(mark, expanded);
-    if (used == 0) expanded += *mark;
-    at = mark + (used == 0 ? 1 : used);
-  }
-  expanded.append(at);
+  walk_references(
+      text, [](const char* begin, const char* end) { expanded.append(begin, end); },
+      [](text_variable_routine routine) { put_value(routine, expanded); });
   result.swap(expanded);
   return result.c_str();
 }
 
-void clear_text_variables() { registry().clear(); }
+prepared_text prepare_text(const char* text) {
+  prepared_text prepared;
+  prepared.text = text != nullptr ? text : "";
+  prepared.registry_version = registry_version;
+  const char* start = prepared.text.c_str();
+  std::vector<prepared_text::piece>& pieces = prepared.pieces;
+  walk_references(
+      start,
+      [&](const char* begin, const char* end) {
+        if (begin == end) return;
+        const auto from = static_cast<std::size_t>(begin - start);
+        const auto to = static_cast<std::size_t>(end - start);
+        // Runs split only by an 0x01 that starts no reference are one run.
+        if (!pieces.empty() && pieces.back().routine == nullptr && pieces.back().end == from) {
+          pieces.back().end = to;
+        } else {
+          pieces.push_back({from, to, nullptr});
+        }
+      },
+      [&](text_variable_routine routine) {
+        pieces.push_back({0, 0, routine});
+      });
+  return prepared;
+}
+
+void append_expanded(prepared_text& text, std::string& out) {
+  if (text.registry_version != registry_version) text = prepare_text(text.text.c_str());
+  for (const prepared_text::piece& piece : text.pieces) {
+    if (piece.routine != nullptr) {
+      put_value(piece.routine, out);
+    } else {
+      out.append(text.text, piece.begin, piece.end - piece.begin);
+    }
+  }
+}
+
+void clear_text_variables() {
+  registry().clear();
+  ++registry_version;
+}

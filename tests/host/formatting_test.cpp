@@ -9,6 +9,7 @@
 #include "host/options.h"
 #include "host/textvars.h"
 #include "host/web.h"
+#include "platform/wghost/text_variables.h"
 #include "tests/host/host_fixture.h"
 
 namespace {
@@ -85,11 +86,46 @@ TEST_F(Formatting, ExpansionReplacesEveryKnownReferenceOnce) {
       {"\x01\x01N'VAR_ONE\x01\x01", "\x01ONE\x01"},
       {"", ""},
   };
-  for (const auto& c : cases) EXPECT_EQ(std::string(expand_text_variables(c.text)), c.expected) << c.text;
+  for (const auto& c : cases) {
+    EXPECT_EQ(std::string(expand_text_variables(c.text)), c.expected) << c.text;
+    // A text prepared once expands to the same.
+    prepared_text prepared = prepare_text(c.text);
+    std::string out = "kept ";
+    append_expanded(prepared, out);
+    EXPECT_EQ(out, std::string("kept ") + c.expected) << c.text;
+  }
   EXPECT_STREQ(expand_text_variables(nullptr), "");
   // The previous result may be the text expanded next.
   const char* first = expand_text_variables("x \x01N'VAR_ONE\x01");
   EXPECT_STREQ(expand_text_variables(first), "x ONE");
+}
+
+int calls = 0;
+const char* value_count() {
+  static std::string text;
+  text = std::to_string(++calls);
+  return text.c_str();
+}
+
+TEST_F(Formatting, APreparedTextCallsItsRoutinesAfreshAndFollowsTheRegistry) {
+  add_text_variable("VAR_ONE", value_one);
+  add_text_variable("COUNT", value_count);
+  prepared_text prepared = prepare_text("\x01N'COUNT\x01 \x01N'VAR_ONE\x01 \x01N'LATE\x01");
+  const auto expanded = [&] {
+    std::string out;
+    append_expanded(prepared, out);
+    return out;
+  };
+  calls = 0;
+  EXPECT_EQ(expanded(), "1 ONE \x01N'LATE\x01");
+  EXPECT_EQ(expanded(), "2 ONE \x01N'LATE\x01");
+  // A name registered after the text was prepared, and a name registered
+  // again, count from then on.
+  add_text_variable("late", value_two);
+  add_text_variable("VAR_ONE", value_reference);
+  EXPECT_EQ(expanded(), "3 \x01N'ONE\x01 two words");
+  clear_text_variables();
+  EXPECT_EQ(expanded(), "\x01N'COUNT\x01 \x01N'VAR_ONE\x01 \x01N'LATE\x01");
 }
 
 TEST_F(Formatting, OptionReplyExpandsVariablesButNeverItsArguments) {

@@ -173,6 +173,16 @@ TEST_F(Http, AHandledReplyArrivesByteForByte) {
   const std::string body = stream_body();
   EXPECT_EQ(get(host.port(), "/hook/stream"),
             "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: 70000\r\n\r\n" + body);
+  // Body bytes handed over in memory, alone or before a stream, arrive in
+  // order after the head; bytes of a declined request are never sent.
+  for (const char* target : {"/hook/bytes", "/hook/bytesandstream"}) {
+    EXPECT_EQ(round_trip(host.port(), std::string("GET ") + target + " HTTP/1.0\r\n\r\n"),
+              "HTTP/1.0 200 OK\r\nContent-Length: 70000\r\n\r\n" + body)
+        << target;
+  }
+  const std::string declined = get(host.port(), "/hook/bytesdeclined");
+  EXPECT_EQ(declined.rfind("HTTP/1.1 404 ", 0), 0u) << declined;
+  EXPECT_EQ(declined.find("left over"), std::string::npos) << declined;
 }
 
 TEST_F(Http, AHandledReplyWithoutHeadGetsAValidOne) {
@@ -189,7 +199,8 @@ TEST_F(Http, KeepAliveCarriesSeveralRepliesOfKnownLength) {
   ASSERT_NE(host.port(), 0);
   const int fd = connect_to(host.port());
   ASSERT_GE(fd, 0);
-  for (const char* target : {"/index.htm", "/hook/stream", "/hook/plain", "/missing", "/hook/old", "/index.htm"}) {
+  for (const char* target : {"/index.htm", "/hook/stream", "/hook/plain", "/missing", "/hook/old", "/hook/bytes",
+                             "/hook/bytesandstream", "/index.htm"}) {
     send_all(fd, std::string("GET ") + target + " HTTP/1.1\r\nHost: test\r\n\r\n");
     const std::string reply = receive_reply(fd);
     EXPECT_EQ(reply.rfind("HTTP/1.", 0), 0u) << target;
@@ -198,6 +209,10 @@ TEST_F(Http, KeepAliveCarriesSeveralRepliesOfKnownLength) {
   // A module's HTTP/1.0 head of known length is kept open, and says so.
   send_all(fd, "GET /hook/old HTTP/1.0\r\nConnection: keep-alive\r\n\r\n");
   EXPECT_EQ(receive_reply(fd), "HTTP/1.0 200 OK\r\nContent-Length: 5\r\nConnection: keep-alive\r\n\r\nhello");
+  // The field goes into the head, whatever the body bytes hold.
+  send_all(fd, "GET /hook/bytes HTTP/1.0\r\nConnection: keep-alive\r\n\r\n");
+  EXPECT_EQ(receive_reply(fd),
+            "HTTP/1.0 200 OK\r\nContent-Length: 70000\r\nConnection: keep-alive\r\n\r\n" + stream_body());
   // Pipelined: both arrive, in order.
   send_all(fd, "GET /hook/plain HTTP/1.1\r\nHost: t\r\n\r\nGET /index.htm HTTP/1.1\r\nHost: t\r\n\r\n");
   EXPECT_EQ(reply_body(receive_reply(fd)), "<p>plain reply</p>");
@@ -263,6 +278,7 @@ TEST_F(Http, HeadAndPostRepliesKeepTheConnectionInStep) {
   } cases[] = {
       {"HEAD /index.htm HTTP/1.1\r\nHost: t\r\n\r\n", "HTTP/1.1 200 OK", "17", ""},
       {"HEAD /hook/stream HTTP/1.1\r\nHost: t\r\n\r\n", "HTTP/1.1 200 OK", "70000", ""},
+      {"HEAD /hook/bytes HTTP/1.1\r\nHost: t\r\n\r\n", "HTTP/1.0 200 OK", "70000", ""},
       {"HEAD /hook/plain HTTP/1.1\r\nHost: t\r\n\r\n", "HTTP/1.0 200 OK", "18", ""},
       {"HEAD /missing.htm HTTP/1.1\r\nHost: t\r\n\r\n", "HTTP/1.1 404 Not Found", nullptr, ""},
       {"POST /hook/plain HTTP/1.1\r\nHost: t\r\nContent-Length: 7\r\n\r\na=1&b=2", "HTTP/1.0 200 OK", "18",

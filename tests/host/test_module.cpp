@@ -77,8 +77,29 @@ int serve_stream() {
   return 1;
 }
 
+// The same body as bytes in hand, whole or as a first part before the rest
+// in a stream, under a head that counts all of it.
+int serve_bytes(std::size_t in_hand) {
+  const std::string body = stream_body();
+  append_output("HTTP/1.0 200 OK\r\nContent-Length: %s\r\n\r\n",
+                {long_text(static_cast<std::uint32_t>(body.size())).c_str()});
+  send_output();
+  set_reply_body_bytes(body.data(), in_hand);
+  if (in_hand < body.size()) {
+    write_trace("REST.BIN", body.substr(in_hand));
+    set_scratch_body_stream(channel_scratch, open_stream("REST.BIN", "rb"));
+  }
+  return 1;
+}
+
 int handle(const char* url) {
   if (std::strcmp(url, "/hook/stream") == 0) return serve_stream();
+  if (std::strcmp(url, "/hook/bytes") == 0) return serve_bytes(stream_body().size());
+  if (std::strcmp(url, "/hook/bytesandstream") == 0) return serve_bytes(1000);
+  if (std::strcmp(url, "/hook/bytesdeclined") == 0) {
+    set_reply_body_bytes("left over", 9);
+    return previous_hook(url);
+  }
   if (std::strcmp(url, "/hook/count") == 0) {
     count_for("Visitor");
     append_output("counted");

@@ -59,6 +59,13 @@ TEST(UrlEncoding, FormValuesAndLinks) {
   EXPECT_EQ(link_encoded("http://h.example/a b/<\"x\">#1%.htm?q=1&r"),
             "http://h.example/a%20b/%3C%22x%22%3E%231%25.htm?q=1&r");
   EXPECT_EQ(link_encoded(std::string("/\x01\x7F\xFF\\", 5)), "/%01%7F%FF%5C");
+  EXPECT_EQ(attribute_safe("a b\"'<>`\\%&=\t\x7F\xFF"), "a%20b%22%27%3C%3E%60\\%&=%09%7F%FF");
+  // The quick test agrees with the encoding on every byte.
+  for (int c = 0; c < 256; ++c) {
+    const std::string byte(1, static_cast<char>(c));
+    EXPECT_EQ(attribute_safe_already(byte), attribute_safe(byte) == byte) << c;
+  }
+  EXPECT_TRUE(attribute_safe_already("www.example.com/docs/P1.HTM"));
 }
 
 TEST(HitForms, SizesAndDatesForPeople) {

@@ -239,6 +239,20 @@ TEST_F(Search, ResultPagesCarryTheCreditsAndTheirLength) {
   EXPECT_EQ(none.body, "<nope nothing>" + footer + "\n" + qs::credit_comment);
 }
 
+// The channel's page file holds exactly what the visitor got, also when a
+// shorter page follows a longer one and for the start page's zero byte.
+TEST_F(Search, ThePageFileHoldsWhatWasServed) {
+  write_index(pages_with("word", 8));
+  write_file(root / "WWW" / "START.HTM", "<p>start</p>");
+  start_search();
+  const std::filesystem::path page_file = host_file(std::string(qs::web_root) + "\\QS_WWW\\0.TMP");
+  for (const char* url : {"/search?KeyWord=word", "/search?KeyWord=nothing", "/start.htm", "/search?KeyWord=word"}) {
+    const search_reply reply = get(url);
+    ASSERT_TRUE(reply.handled) << url;
+    EXPECT_EQ(read_whole(page_file), reply.body) << url;
+  }
+}
+
 TEST_F(Search, TemplatesLongerThanThePageBufferAreCutToIt) {
   write_index(pages_with("word", 1));
   start_search({{72, std::string(20000, 'x') + "</body>"}});
