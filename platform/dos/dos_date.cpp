@@ -1,9 +1,8 @@
 // Packing and unpacking of DOS dates and times, with the 1980-2107 clamp.
 #include "host/dos_date.h"
 
-#include <cstdlib>
+#include <ctime>
 #include <optional>
-#include <string>
 
 namespace {
 
@@ -39,15 +38,18 @@ dos_date_time unpack_dos_date_time(std::uint16_t date, std::uint16_t time) {
 dos_date_time local_date_time(std::time_t when) {
   // The files of a tree share their times by the second, and the clock asks
   // many times a second: the last answer of this thread is kept. The C
-  // library reads the zone again only when TZ changes, so TZ is part of it.
+  // library takes a new zone from tzset, which sets these globals.
   struct last_answer {
     std::time_t when = 0;
-    std::optional<std::string> zone;
+    const char* names[2] = {nullptr, nullptr};
+    long offset = 0;
+    int daylight_saving = 0;
     std::optional<dos_date_time> fields;
   };
   thread_local last_answer last;
-  const char* zone = std::getenv("TZ");
-  if (last.fields && last.when == when && (zone ? last.zone && *last.zone == zone : !last.zone)) return *last.fields;
+  if (last.fields && last.when == when && last.names[0] == tzname[0] && last.names[1] == tzname[1] &&
+      last.offset == timezone && last.daylight_saving == daylight)
+    return *last.fields;
   std::tm fields{};
   localtime_r(&when, &fields);
   dos_date_time result;
@@ -57,6 +59,6 @@ dos_date_time local_date_time(std::time_t when) {
   result.hour = fields.tm_hour;
   result.minute = fields.tm_min;
   result.second = fields.tm_sec;
-  last = {when, zone ? std::optional<std::string>(zone) : std::nullopt, result};
+  last = {when, {tzname[0], tzname[1]}, timezone, daylight, result};
   return result;
 }
