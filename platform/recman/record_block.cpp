@@ -9,7 +9,9 @@
 
 namespace {
 
-// A block's bytes stay well inside a cell of the database's page.
+// A block's bytes stay well inside a cell of the database's page. The
+// slots per block are not stored: a change of these is a change of the
+// file format (keyed_format_version).
 inline constexpr int block_budget = 2048;
 inline constexpr int most_per_block = 32;
 
