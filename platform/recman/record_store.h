@@ -33,8 +33,7 @@ inline void forget_read_block(record_store& records) { records.read_number = -1;
 // The record at position into record; false when none stands there.
 bool read_record(keyed_file& file, std::int64_t position, std::string& record, const char* operation);
 // A writer's record at position, new or in place of the one there.
-void put_record(keyed_file& file, std::int64_t position, const std::uint8_t* record, int length,
-                const char* operation);
+void put_record(keyed_file& file, std::int64_t position, const std::uint8_t* record, int length, const char* operation);
 // Removes the record at position; false when none stands there.
 bool drop_record(keyed_file& file, std::int64_t position, const char* operation);
 // Inside the commit's transaction.
