@@ -23,9 +23,12 @@ inline constexpr const char* body_score = "bm25(pages, 0.0, 0.0, 1.0)";
 // Columns of titles: title, url.
 inline constexpr const char* title_score = "bm25(titles, 1.0, 1.0)";
 
+// The site is in texts: the join asks it of each matching page (CROSS JOIN
+// keeps the matches outermost).
 std::string matches_sql(bool by_site) {
-  return std::string("SELECT rowid, ") + body_score + " FROM pages WHERE pages MATCH ?1" +
-         (by_site ? " AND site = ?2" : "") + " ORDER BY rowid";
+  return std::string("SELECT pages.rowid, ") + body_score + " FROM pages" +
+         (by_site ? " CROSS JOIN texts ON texts.page = pages.rowid" : "") + " WHERE pages MATCH ?1" +
+         (by_site ? " AND texts.site = ?2" : "") + " ORDER BY pages.rowid";
 }
 
 struct scored_page {
@@ -135,8 +138,8 @@ void prepare_search_statements(keyed_file& file, fulltext_statements& statements
       prepare(file, std::string("SELECT rowid, ") + title_score + " FROM titles WHERE titles MATCH ?1 ORDER BY rowid");
   statements.excerpt = prepare(file, "SELECT snippet(leads, 0, x'02', x'03', '...', " + std::to_string(excerpt_tokens) +
                                          ") FROM leads WHERE leads MATCH ?1 AND rowid = ?2");
-  statements.title = prepare(file, "SELECT title FROM titles WHERE rowid = ?1");
-  statements.lead = prepare(file, "SELECT lead FROM leads WHERE rowid = ?1");
+  statements.title = prepare(file, "SELECT title FROM texts WHERE page = ?1");
+  statements.lead = prepare(file, "SELECT lead FROM texts WHERE page = ?1");
 }
 
 fulltext_result fulltext_search(keyed_file* file, const fulltext_query& query, std::uint32_t offset,

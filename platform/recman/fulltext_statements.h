@@ -1,20 +1,25 @@
-// Inside the full-text file: its two tables and the statements a handle
-// keeps prepared. fulltext.cpp makes the file and changes its entries,
+// Inside the full-text file: its tables and the statements a handle keeps
+// prepared. fulltext.cpp makes the file and changes its entries,
 // fulltext_search.cpp ranks and cuts excerpts.
 //
-// Table pages holds each page's title, URL words and body (rowid: the page
-// number; site: stored, not indexed): it decides which pages match and
-// scores the body. Table titles holds the title and URL words again and
-// scores them on their own; table leads holds the body's start, which the
-// excerpts are cut from. The engine's bm25 adds up the
-// weighted counts of all columns before its saturation and divides by the
-// whole row's length, so in one table a title weighs next to nothing on a
-// long page; scored apart, an exact title ranks the page where a reader
-// looks for it.
+// Table texts holds what is stored of each page (rowid: the page number):
+// its site, title, URL words, and its body as its lead and the rest deflated
+// (fulltext_texts.h). The three full-text tables index those texts and read
+// them back from texts (titles, leads) or from the view page_texts, which
+// puts each body together again (pages), each under the page number as
+// rowid. Table pages indexes title, URL words
+// and body: it decides which pages match and scores the body. Table titles
+// indexes the title and URL words again and scores them on their own; table
+// leads indexes the body's start, which the excerpts are cut from. The
+// engine's bm25 adds up the weighted counts of all columns before its
+// saturation and divides by the whole row's length, so in one table a
+// title weighs next to nothing on a long page; scored apart, an exact title
+// ranks the page where a reader looks for it.
 #pragma once
 
 #include <sqlite3.h>
 
+#include <array>
 #include <memory>
 #include <string_view>
 
@@ -27,19 +32,14 @@ struct tokenizer_release {
 };
 
 struct fulltext_statements {
+  owned_statement add_text;
   owned_statement add_page;
   owned_statement add_title;
   owned_statement add_lead;
-  owned_statement remove_page;
-  owned_statement remove_title;
-  owned_statement remove_lead;
+  // One a table, the full-text tables before the texts they read back.
+  std::array<owned_statement, 4> remove_entry;
+  std::array<owned_statement, 4> remove_entries_above;
   owned_statement has;
-  owned_statement remove_pages_above;
-  owned_statement remove_titles_above;
-  owned_statement remove_leads_above;
-  owned_statement remove_all_pages;
-  owned_statement remove_all_titles;
-  owned_statement remove_all_leads;
   // fulltext_search.cpp's
   owned_statement matches;
   owned_statement matches_by_site;

@@ -252,6 +252,18 @@ TEST(KeyedFatal, FailuresEndTheProgramWithTheirText) {
          query_key(nullptr, 0, key_query::first);
        },
        "BTRIEVE QUERY ERROR 3", true},
+      {"full-text file of the layout before",
+       [](const std::string& path) {
+         sqlite3* db = nullptr;
+         sqlite3_open(path.c_str(), &db);
+         sqlite3_exec(db,
+                      "PRAGMA application_id=1364416326; PRAGMA user_version=2; CREATE VIRTUAL TABLE pages USING "
+                      "fts5(title, url, body, site UNINDEXED)",
+                      nullptr, nullptr, nullptr);
+         sqlite3_close(db);
+         open_fulltext_file(path.c_str());
+       },
+       "BTRIEVE OPEN ERROR 32", true},
       {"foreign bytes opened as a full-text file",
        [&dir](const std::string& path) {
          dir.write("QS_WWWK.DAT", std::string(4096, 'x'));

@@ -1,15 +1,18 @@
 // The full-text file: what a query finds and in which order, excerpts,
-// replacing and removing entries, a reader beside the writer, and query
-// text that can never make the engine fail.
+// replacing and removing entries, the stored texts the engine reads back, a
+// reader beside the writer, and query text that can never make the engine
+// fail.
 #include "index/fulltext.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "platform/recman/fulltext_texts.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -181,6 +184,132 @@ TEST(Fulltext, EntriesAreReplacedAndRemoved) {
   fulltext_remove_pages_above(index.file, std::nullopt);
   EXPECT_FALSE(fulltext_has_page(index.file, 1));
   EXPECT_FALSE(fulltext_has_page(index.file, 0));
+}
+
+// A body of filler words with a word of its own at the start (in the lead),
+// one across the lead's end, and one at the end; the filler holds letters of
+// two bytes, some of them at the lead's end.
+std::string long_body(const std::string& tag) {
+  std::string body = "first" + tag;
+  while (body.size() < lead_bytes - 8)
+    body +=
+        " gr\xc3\xbc\xc3\x9f"
+        "e";
+  body += " across" + tag + "word";
+  for (int i = 0; i < 300; ++i) body += " filler" + std::to_string(i);
+  return body + " last" + tag;
+}
+
+// Whether the engine's indexes hold exactly the words of the stored texts
+// (the engine's own check, read back through the file's view).
+void expect_indexes_match_texts(const std::string& path) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(register_text_functions(db), SQLITE_OK);
+  for (const char* table : {"pages", "titles", "leads"}) {
+    std::string check = std::string("INSERT INTO ") + table + "(" + table + ", rank) VALUES('integrity-check', 1)";
+    EXPECT_EQ(sqlite3_exec(db, check.c_str(), nullptr, nullptr, nullptr), SQLITE_OK)
+        << table << ": " << sqlite3_errmsg(db);
+  }
+  sqlite3_close(db);
+}
+
+// A changed page's words leave the indexes with it: the engine takes them
+// out by reading back the text stored for the page, deflated, so what it
+// reads must be exactly what it indexed.
+TEST(Fulltext, ChangedPagesLeaveNoWordsBehind) {
+  temp_directory dir;
+  const std::string path = dir / "QS_WWWF.DAT";
+  keyed_open_mode(0);
+  keyed_file* file = open_fulltext_file(path.c_str());
+  auto found = [&](const std::string& text) { return pages_of(fulltext_search(file, {{word(text)}, {}}, 0, 10)); };
+  for (std::uint32_t number = 1; number <= 6; ++number)
+    fulltext_add_page(file,
+                      page(number, 1, "Old " + std::to_string(number), long_body("old" + std::to_string(number))));
+  fulltext_add_page(file, page(7, 1, "Empty", ""));
+  fulltext_add_page(file, page(1, 1, "New", long_body("new")));
+  fulltext_add_page(file, page(2, 1, "Short", "short new text"));
+  fulltext_add_page(file, page(3, 1, "Was long", ""));
+  fulltext_add_page(file, page(7, 1, "Was empty", long_body("seven")));
+  fulltext_remove_page(file, 4);
+  fulltext_remove_pages_above(file, 5u);
+  for (const char* gone : {"firstold1", "acrossold1word", "lastold1", "firstold2", "lastold3", "firstold4", "lastold6"})
+    EXPECT_EQ(found(gone), std::vector<std::uint32_t>{}) << gone;
+  EXPECT_EQ(found("firstnew"), std::vector<std::uint32_t>{1});
+  EXPECT_EQ(found("lastnew"), std::vector<std::uint32_t>{1});
+  EXPECT_EQ(found("short"), std::vector<std::uint32_t>{2});
+  EXPECT_EQ(found("lastold5"), std::vector<std::uint32_t>{5});
+  fulltext_result first = fulltext_search(file, {{word("firstnew")}, {}}, 0, 10);
+  ASSERT_EQ(first.hits.size(), 1u);
+  EXPECT_EQ(first.hits[0].title, "New");
+  EXPECT_EQ(first.hits[0].excerpt.rfind("\x02"
+                                        "firstnew\x03 gr\xc3\xbc\xc3\x9f"
+                                        "e",
+                                        0),
+            0u)
+      << first.hits[0].excerpt;
+  close_keyed_file(file);
+  expect_indexes_match_texts(path);
+}
+
+// The body the file's view puts together again from the lead and the
+// deflated rest is the body indexed, whatever its length and wherever its
+// words fall.
+TEST(Fulltext, StoredBodiesReadBackAsIndexed) {
+  const std::string lead_long(lead_bytes, 'a');
+  const std::vector<std::pair<const char*, std::string>> bodies = {
+      {"empty", ""},
+      {"short", "one two"},
+      {"as long as a lead", lead_long},
+      {"a byte longer than a lead, one word", lead_long + "b"},
+      {"a byte longer, a break at the lead's end", lead_long.substr(1) + " b"},
+      {"a break just after the lead", lead_long + " b"},
+      {"letters of two bytes at the cut", long_body("x")},
+      {"one huge word", std::string(100000, 'w')},
+  };
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(":memory:", &db), SQLITE_OK);
+  ASSERT_EQ(register_text_functions(db), SQLITE_OK);
+  sqlite3_stmt* read = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT whole_body(?1, ?2, ?3)", -1, &read, nullptr), SQLITE_OK);
+  auto whole = [&](std::string_view lead, const std::string& packed_rest, sqlite3_int64 rest_bytes) {
+    sqlite3_bind_text(read, 1, lead.data(), static_cast<int>(lead.size()), SQLITE_STATIC);
+    sqlite3_bind_blob(read, 2, packed_rest.data(), static_cast<int>(packed_rest.size()), SQLITE_STATIC);
+    sqlite3_bind_int64(read, 3, rest_bytes);
+    int result = sqlite3_step(read);
+    std::string body = result == SQLITE_ROW ? std::string(reinterpret_cast<const char*>(sqlite3_column_text(read, 0)),
+                                                          static_cast<std::size_t>(sqlite3_column_bytes(read, 0)))
+                                            : "";
+    sqlite3_reset(read);
+    return std::make_pair(result, body);
+  };
+  for (const auto& [name, body] : bodies) {
+    SCOPED_TRACE(name);
+    std::string_view lead = lead_of(body);
+    EXPECT_EQ(body.rfind(lead, 0), 0u);
+    EXPECT_LE(lead.size(), lead_bytes);
+    std::string rest = body.substr(lead.size());
+    EXPECT_EQ(whole(lead, packed_text(rest), static_cast<sqlite3_int64>(rest.size())),
+              std::make_pair(SQLITE_ROW, body));
+  }
+  EXPECT_EQ(lead_of(lead_long + "b"), "");
+  EXPECT_EQ(lead_of(lead_long + " b"), lead_long);
+
+  // A packed rest that does not give its length fails the statement.
+  const std::string rest = long_body("y");
+  const std::string packed = packed_text(rest);
+  const auto length = static_cast<sqlite3_int64>(rest.size());
+  for (const auto& [bytes, bytes_length] :
+       std::vector<std::pair<std::string, sqlite3_int64>>{{packed, length + 1},
+                                                          {packed, length - 1},
+                                                          {packed.substr(0, packed.size() / 2), length},
+                                                          {"not deflated", 5},
+                                                          {packed, -1}}) {
+    SCOPED_TRACE(bytes_length);
+    EXPECT_EQ(whole("lead", bytes, bytes_length).first, SQLITE_CORRUPT);
+  }
+  sqlite3_finalize(read);
+  sqlite3_close(db);
 }
 
 TEST(Fulltext, ReaderSeesTheWritersCommits) {
