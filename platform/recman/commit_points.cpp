@@ -14,6 +14,17 @@ using clock_type = std::chrono::steady_clock;
 
 clock_type::time_point last_commit = clock_type::now();
 
+// A batch is held in memory until its commit: one this large is committed
+// before the interval ends, so that a writer's memory stays bounded however
+// fast the machine fills it.
+inline constexpr std::size_t largest_batch = 250000;
+
+bool batch_full(std::span<keyed_file* const> files) {
+  for (keyed_file* file : files)
+    if (file != nullptr && runs_batch_entries(file->runs) > largest_batch) return true;
+  return false;
+}
+
 }  // namespace
 
 void commit_file(keyed_file& file, const char* operation) {
@@ -33,7 +44,7 @@ void commit_file(keyed_file& file, const char* operation) {
 
 void keyed_commit_point(std::span<keyed_file* const> in_order) {
   clock_type::time_point now = clock_type::now();
-  if (now - last_commit < commit_interval()) return;
+  if (now - last_commit < commit_interval() && !batch_full(in_order)) return;
   for (keyed_file* file : in_order) {
     if (file == nullptr) continue;
     commit_file(*file, "COMMIT");

@@ -115,6 +115,14 @@ struct runs_state {
       run_drop, runs_load, state_load, unlisted_drop;
 };
 
+// Entries in the writer's batch, of every key.
+inline std::size_t runs_batch_entries(const runs_state& runs) {
+  std::size_t entries = 0;
+  for (const run_batch& batch : runs.batches)
+    entries += batch.fresh.size() + batch.fresh_tail.size() + batch.changes.size();
+  return entries;
+}
+
 // The schema of the runs, for a new file.
 const char* runs_schema_sql();
 void prepare_runs(keyed_file& file);
