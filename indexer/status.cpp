@@ -1,5 +1,7 @@
 // Field writers of the status screen.
+#include <array>
 #include <string>
+#include <string_view>
 
 #include "common/path_forms.h"
 #include "host/console.h"
@@ -40,15 +42,17 @@ void write_field(int row, std::string_view text) {
   if (text != given_fields[row]) {
     given_fields[row].assign(text);
     // "%-59.59s": cut, then padded, so a shorter value wipes the longer one.
-    std::string shown(text.substr(0, text.find('\0')).substr(0, status_value_width));
-    shown.resize(status_value_width, ' ');
+    const std::string_view value = text.substr(0, text.find('\0')).substr(0, status_value_width);
+    std::array<char, status_value_width + 1> shown;
+    shown.fill(' ');
+    shown.back() = '\0';
     // Page text must not steer the console: a control byte (an escape
     // sequence, a tab) would move the cursor out of the field.
-    for (char& c : shown)
-      if (static_cast<unsigned char>(c) < 0x20) c = ' ';
+    for (std::size_t i = 0; i < value.size(); ++i)
+      shown[i] = static_cast<unsigned char>(value[i]) < 0x20 ? ' ' : value[i];
     set_attribute(status_value_attribute);
     move_cursor(status_value_column, row);
-    console_print(shown.c_str());
+    console_print(shown.data());
   }
   write_time_row();
 }
