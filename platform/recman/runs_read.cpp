@@ -38,6 +38,26 @@ void load_runs(keyed_file& file) {
 
 }  // namespace
 
+bool read_run_block(keyed_file& file, sqlite3_stmt* statement, const run_info& run, const std::string& bytes,
+                    std::string& first, entry_block_reader& block, const char* operation) {
+  sqlite3_bind_int(statement, 1, run.key);
+  sqlite3_bind_int64(statement, 2, run.id);
+  sqlite3_bind_blob(statement, 3, bytes.data(), static_cast<int>(bytes.size()), SQLITE_STATIC);
+  int result = sqlite3_step(statement);
+  bool found = result == SQLITE_ROW;
+  if (found) {
+    first = column_bytes(statement, 0);
+    if (!block.reset(std::make_shared<const std::string>(column_bytes(statement, 1)))) {
+      sqlite3_reset(statement);
+      keyed_fatal(operation, status::io_error, file.path);
+    }
+  }
+  sqlite3_reset(statement);
+  sqlite3_clear_bindings(statement);
+  if (!found && result != SQLITE_DONE) keyed_engine_fatal(operation, result, file.db.get(), file.path);
+  return found;
+}
+
 void check_runs(keyed_file& file) {
   runs_state& runs = file.runs;
   if (runs.checked) return;
@@ -67,23 +87,9 @@ namespace {
 
 // Loads the block of source's run that statement finds from bytes.
 bool load_block(keyed_file& file, run_source& source, sqlite3_stmt* statement, const std::string& bytes) {
-  sqlite3_bind_int(statement, 1, source.run->key);
-  sqlite3_bind_int64(statement, 2, source.run->id);
-  sqlite3_bind_blob(statement, 3, bytes.data(), static_cast<int>(bytes.size()), SQLITE_STATIC);
-  int result = sqlite3_step(statement);
-  bool found = result == SQLITE_ROW;
-  if (found) {
-    source.block_first = column_bytes(statement, 0);
-    if (!source.block.reset(std::make_shared<const std::string>(column_bytes(statement, 1)))) {
-      sqlite3_reset(statement);
-      keyed_fatal("QUERY", status::io_error, file.path);
-    }
-    file.runs.last_blocks[source.run->id] = {source.block_first, source.block};
-  }
-  sqlite3_reset(statement);
-  sqlite3_clear_bindings(statement);
-  if (!found && result != SQLITE_DONE) keyed_engine_fatal("QUERY", result, file.db.get(), file.path);
-  return found;
+  if (!read_run_block(file, statement, *source.run, bytes, source.block_first, source.block, "QUERY")) return false;
+  file.runs.last_blocks[source.run->id] = {source.block_first, source.block};
+  return true;
 }
 
 void next_block(keyed_file& file, run_source& source) {
@@ -264,7 +270,7 @@ bool runs_seek(keyed_file& file, int key, const std::string& target, bool past) 
   check_runs(file);
   auto& hint = file.runs.hint;
   std::string from = past ? just_above(target) : target;
-  const bool hinted = !file.read_only && hint.key == key && hint.from <= from && (hint.to.empty() || from < hint.to);
+  const bool hinted = !file.read_only && hint_covers(file.runs, key, from);
   if (hinted && hint.to.empty()) {
     file.runs.cursor.positioned = false;
     return false;
@@ -275,7 +281,7 @@ bool runs_seek(keyed_file& file, int key, const std::string& target, bool past) 
   if (file.read_only || (!hinted && file.runs.cursor.cancelled == 0)) return found;
   // What this seek learnt, joined to what the hint held when they meet.
   std::string to = found ? file.runs.cursor.current : std::string();
-  if (hinted || (hint.key == key && from <= hint.to && !hint.to.empty() && hint.from <= from)) from = hint.from;
+  if (hinted || (hint.key == key && !hint.to.empty() && from == hint.to)) from = hint.from;
   hint = {key, std::move(from), std::move(to)};
   return found;
 }

@@ -1,8 +1,8 @@
 // The keys of a keyed file, kept as sorted runs.
 //
 // Each commit writes the entries its batch added to a key as one sorted run
-// (entry_block.h), its blocks rows of the blocks table keyed by (key, run,
-// first entry); the runs table lists them. Once eight runs of a key share a
+// (entry_block.h), its blocks rows of the blocks table keyed by (run, first
+// entry); the runs table lists them. Once eight runs of a key share a
 // level they are merged into one run of the next level, so a key has a few
 // runs of growing size and a record costs a few bytes per key instead of a
 // row in a B-tree that every insert descends. A delete or a changed key
@@ -115,6 +115,11 @@ struct runs_state {
       run_drop, runs_load, state_load, unlisted_drop;
 };
 
+// Whether the hint says of entry that no live entry of key stands there.
+inline bool hint_covers(const runs_state& runs, int key, const std::string& entry) {
+  return runs.hint.key == key && runs.hint.from <= entry && (runs.hint.to.empty() || entry < runs.hint.to);
+}
+
 // Entries in the writer's batch, of every key.
 inline std::size_t runs_batch_entries(const runs_state& runs) {
   std::size_t entries = 0;
@@ -132,6 +137,11 @@ inline void recheck_runs(runs_state& runs) { runs.checked = false; }
 // The list of runs as the current snapshot has it, read again only when a
 // commit changed it.
 void check_runs(keyed_file& file);
+// The block of run that statement (bound here: key, run, bytes) finds: its
+// first entry and a reader on it. False when there is none; fatal for an
+// engine failure or bytes that are not a block.
+bool read_run_block(keyed_file& file, sqlite3_stmt* statement, const run_info& run, const std::string& bytes,
+                    std::string& first, entry_block_reader& block, const char* operation);
 
 // Puts the cursor on the first live entry of key at or past target (past:
 // above it); target empty: the key's first entry. False when none.

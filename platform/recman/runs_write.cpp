@@ -94,25 +94,10 @@ struct merge_input {
 };
 
 bool load_next_block(keyed_file& file, merge_input& input) {
-  sqlite3_stmt* after = file.runs.block_after.get();
-  sqlite3_bind_int(after, 1, input.run.key);
-  sqlite3_bind_int64(after, 2, input.run.id);
-  bind_bytes(after, 3, input.block_first);
-  int result = sqlite3_step(after);
-  bool found = result == SQLITE_ROW;
-  if (found) {
-    const char* first = static_cast<const char*>(sqlite3_column_blob(after, 0));
-    input.block_first.assign(first, static_cast<std::size_t>(sqlite3_column_bytes(after, 0)));
-    const char* data = static_cast<const char*>(sqlite3_column_blob(after, 1));
-    found = input.block.reset(
-        std::make_shared<const std::string>(data, static_cast<std::size_t>(sqlite3_column_bytes(after, 1))));
-    if (!found) result = SQLITE_CORRUPT;
-  }
-  sqlite3_reset(after);
-  sqlite3_clear_bindings(after);
-  if (!found && result != SQLITE_DONE) keyed_engine_fatal("COMMIT", result, file.db.get(), file.path);
-  input.done = !found;
-  return found;
+  const std::string after = input.block_first;
+  input.done =
+      !read_run_block(file, file.runs.block_after.get(), input.run, after, input.block_first, input.block, "COMMIT");
+  return !input.done;
 }
 
 bool same_run(const run_info& a, const run_info& b) { return a.id == b.id && a.key == b.key; }
@@ -312,8 +297,7 @@ namespace {
 
 // An entry added where the hint knew of none.
 void clear_hint_over(runs_state& runs, int key, const std::string& entry) {
-  if (runs.hint.key == key && runs.hint.from <= entry && (runs.hint.to.empty() || entry < runs.hint.to))
-    runs.hint.key = -1;
+  if (hint_covers(runs, key, entry)) runs.hint.key = -1;
 }
 
 }  // namespace
