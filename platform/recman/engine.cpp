@@ -40,6 +40,13 @@ void load_meta(keyed_file& file, const char* operation) {
   if (result != SQLITE_ROW) keyed_engine_fatal(operation, result, file.db.get(), file.path);
 }
 
+// At a new snapshot or write transaction: what the handle read in the one
+// before (a record block, the list of runs) may have changed since.
+void forget_snapshot_state(keyed_file& file) {
+  forget_read_block(file.records);
+  recheck_runs(file.runs);
+}
+
 }  // namespace
 
 void keyed_open_mode(int mode) { open_mode = mode; }
@@ -60,8 +67,7 @@ void ensure_engine() {
 void open_snapshot(keyed_file& file) {
   run_simple(file, file.begin_read.get(), "QUERY");
   file.snapshot = true;
-  forget_read_block(file.records);
-  recheck_runs(file.runs);
+  forget_snapshot_state(file);
 }
 
 void close_snapshot(keyed_file& file) {
@@ -100,8 +106,7 @@ void begin_writing(keyed_file& file, const char* operation) {
   close_snapshot(file);
   run_simple(file, file.begin.get(), operation);
   file.in_transaction = true;
-  forget_read_block(file.records);
-  recheck_runs(file.runs);
+  forget_snapshot_state(file);
   if (file.load_meta) load_meta(file, operation);
 }
 

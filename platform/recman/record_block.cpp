@@ -128,8 +128,7 @@ std::string encode_record_block(const record_block& block) {
 }
 
 bool decode_record_block(const std::string& data, int per_block, record_block& block) {
-  block.slots.assign(static_cast<std::size_t>(per_block), std::string());
-  block.present.assign(static_cast<std::size_t>(per_block), false);
+  block = record_block(per_block);
   std::string record;
   bool fits = true;
   bool whole = walk_block(data, record, [&](std::uint64_t slot, const std::string& bytes) {

@@ -18,6 +18,8 @@ int records_per_block(int record_length, bool variable_length);
 
 // A block decoded whole, for a writer that changes it.
 struct record_block {
+  explicit record_block(int per_block = 0)
+      : slots(static_cast<std::size_t>(per_block)), present(static_cast<std::size_t>(per_block), false) {}
   std::vector<std::string> slots;  // per_block of them
   std::vector<bool> present;
   bool empty() const;

@@ -42,13 +42,9 @@ record_block& changed_block(keyed_file& file, std::int64_t number, const char* o
   record_store& records = file.records;
   auto found = records.changed.find(number);
   if (found != records.changed.end()) return found->second;
-  record_block block;
-  if (!stored_block(file, number, operation)) {
-    block.slots.assign(static_cast<std::size_t>(records.per_block), std::string());
-    block.present.assign(static_cast<std::size_t>(records.per_block), false);
-  } else if (!decode_record_block(records.read_data, records.per_block, block)) {
+  record_block block(records.per_block);
+  if (stored_block(file, number, operation) && !decode_record_block(records.read_data, records.per_block, block))
     keyed_fatal(operation, status::io_error, file.path);
-  }
   return records.changed.emplace(number, std::move(block)).first->second;
 }
 

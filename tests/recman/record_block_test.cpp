@@ -16,9 +16,7 @@ struct slot_record {
 };
 
 record_block block_of(int per_block, const std::vector<slot_record>& records) {
-  record_block block;
-  block.slots.assign(static_cast<std::size_t>(per_block), std::string());
-  block.present.assign(static_cast<std::size_t>(per_block), false);
+  record_block block(per_block);
   for (const slot_record& record : records) {
     block.slots[static_cast<std::size_t>(record.slot)] = record.bytes;
     block.present[static_cast<std::size_t>(record.slot)] = true;
