@@ -1,6 +1,11 @@
 // Records and key values of the index files for the record manager's tests.
 #pragma once
 
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -102,4 +107,17 @@ inline keyed_file* new_generic_file(const std::string& path, int buffer_length) 
   keyed_open_mode(0);
   create_keyed_file(path.c_str(), spec.data(), static_cast<int>(spec.size()), 1);
   return open_keyed_file(path.c_str(), buffer_length);
+}
+
+// Waits for the writer in a child process to say on the pipe that it is
+// ready, kills it (SIGKILL) there and reaps it; the pipe is closed.
+inline void kill_when_ready(pid_t writer, int ready[2]) {
+  char byte = 0;
+  ASSERT_EQ(read(ready[0], &byte, 1), 1);
+  kill(writer, SIGKILL);
+  int status = 0;
+  waitpid(writer, &status, 0);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  close(ready[0]);
+  close(ready[1]);
 }

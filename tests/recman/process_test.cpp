@@ -219,14 +219,8 @@ TEST(KeyedProcesses, KilledWriterLeavesExactlyTheCommittedRecords) {
     pause();  // killed here, in the middle of the batch
     _exit(1);
   }
-  char byte = 0;
-  ASSERT_EQ(read(ready[0], &byte, 1), 1);
-  kill(writer, SIGKILL);
-  int status = 0;
-  waitpid(writer, &status, 0);
-  ASSERT_TRUE(WIFSIGNALED(status));
-  close(ready[0]);
-  close(ready[1]);
+  kill_when_ready(writer, ready);
+  if (HasFatalFailure()) return;
 
   constexpr std::uint32_t committed = 2 * words_per_page - 5;
   keyed_open_mode(-2);

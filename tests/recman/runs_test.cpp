@@ -230,14 +230,8 @@ TEST(KeyedRuns, WriterKilledInAMergeLeavesTheCommittedRecords) {
     pause();
     _exit(1);
   }
-  char byte = 0;
-  ASSERT_EQ(read(ready[0], &byte, 1), 1);
-  kill(writer, SIGKILL);
-  int status = 0;
-  waitpid(writer, &status, 0);
-  ASSERT_TRUE(WIFSIGNALED(status));
-  close(ready[0]);
-  close(ready[1]);
+  kill_when_ready(writer, ready);
+  if (HasFatalFailure()) return;
   EXPECT_GT(unlisted_blocks(path), 0);
 
   model records;
