@@ -33,8 +33,7 @@ void copy_before(std::string& record, const std::string& before, std::size_t at,
 void put_difference(std::string& out, const std::string& before, const std::string& record) {
   const std::size_t length = record.size();
   auto same = [&](std::size_t i) { return i < length && record[i] == before_at(before, i); };
-  std::size_t at = 0;
-  do {
+  for (std::size_t at = 0;;) {
     std::size_t equal = 0;
     while (same(at + equal)) ++equal;
     std::size_t literal_start = at + equal, end = literal_start;
@@ -45,9 +44,9 @@ void put_difference(std::string& out, const std::string& before, const std::stri
     put_varint(out, end == literal_start && !more ? 0 : equal);
     put_varint(out, (end - literal_start) << 1 | (more ? 1 : 0));
     out.append(record, literal_start, end - literal_start);
+    if (!more) return;
     at = end;
-    if (!more) break;
-  } while (at < length);
+  }
 }
 
 // Decodes one record's difference from before into record.
@@ -78,16 +77,14 @@ template <typename Each>
 bool walk_block(const std::string& data, std::string& record, Each each) {
   std::string before;
   std::size_t at = 0;
-  std::uint64_t slot = 0;
-  bool first = true;
+  std::uint64_t next_slot = 0;
   while (at < data.size()) {
     std::uint64_t tagged = 0, length = before.size();
     if (!get_varint(data, data.size(), at, tagged)) return false;
     if ((tagged & 1) != 0 && !get_varint(data, data.size(), at, length)) return false;
     if (length > largest_record) return false;
-    const std::uint64_t skip = tagged >> 1;
-    slot = first ? skip : slot + 1 + skip;
-    first = false;
+    const std::uint64_t slot = next_slot + (tagged >> 1);
+    next_slot = slot + 1;
     if (!get_difference(data, at, before, length, record)) return false;
     if (!each(slot, record)) return true;
     before.swap(record);
@@ -110,17 +107,16 @@ bool record_block::empty() const {
 }
 
 std::string encode_record_block(const record_block& block) {
-  std::string out;
-  const std::string* before = nullptr;
   static const std::string nothing;
+  std::string out;
+  const std::string* before = &nothing;
   std::size_t next_slot = 0;
   for (std::size_t slot = 0; slot < block.slots.size(); ++slot) {
     if (!block.present[slot]) continue;
-    const std::string& from = before ? *before : nothing;
-    const bool new_length = block.slots[slot].size() != from.size();
+    const bool new_length = block.slots[slot].size() != before->size();
     put_varint(out, (slot - next_slot) << 1 | (new_length ? 1 : 0));
     if (new_length) put_varint(out, block.slots[slot].size());
-    put_difference(out, from, block.slots[slot]);
+    put_difference(out, *before, block.slots[slot]);
     before = &block.slots[slot];
     next_slot = slot + 1;
   }
