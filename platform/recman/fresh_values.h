@@ -29,11 +29,6 @@ class fresh_values {
     return false;
   }
 
-  void clear() {
-    slots_.clear();
-    count_ = 0;
-  }
-
  private:
   struct slot {
     std::uint64_t hash = 0;
