@@ -26,7 +26,9 @@ std::size_t shared_prefix(const std::string& a, const std::string& b) {
 }  // namespace
 
 std::string entry_bytes(const std::string& key, std::uint32_t position) {
-  std::string bytes = key;
+  std::string bytes;
+  bytes.reserve(key.size() + 4);
+  bytes.append(key);
   for (int shift = 24; shift >= 0; shift -= 8) bytes.push_back(static_cast<char>(position >> shift & 0xff));
   return bytes;
 }
@@ -42,15 +44,15 @@ std::uint32_t entry_position(const std::string& bytes) {
 
 // Each entry: (shared prefix length * 2 + tombstone flag), the suffix's
 // length, the suffix. A restart shares nothing.
-void entry_block_writer::add(const key_entry& entry) {
-  if (count_ == 0) first_ = entry.bytes;
+void entry_block_writer::add(const std::string& bytes, bool tombstone) {
+  if (count_ == 0) first_ = bytes;
   bool restart = count_ % restart_interval == 0;
   if (restart) restarts_.push_back(static_cast<std::uint16_t>(data_.size()));
-  std::size_t shared = restart ? 0 : shared_prefix(entry.bytes, previous_);
-  put_varint(data_, shared << 1 | (entry.tombstone ? 1 : 0));
-  put_varint(data_, entry.bytes.size() - shared);
-  data_.append(entry.bytes, shared);
-  previous_ = entry.bytes;
+  std::size_t shared = restart ? 0 : shared_prefix(bytes, previous_);
+  put_varint(data_, shared << 1 | (tombstone ? 1 : 0));
+  put_varint(data_, bytes.size() - shared);
+  data_.append(bytes, shared);
+  previous_ = bytes;
   ++count_;
 }
 
@@ -136,29 +138,40 @@ void entry_block_reader::seek(const std::string& target, bool past) {
 
 namespace {
 
-// The first eight bytes of an entry as a number in the same order (shorter
-// entries padded with zeros, which a tie breaks by the whole bytes).
-std::uint64_t leading_bytes(const std::string& entry) {
+// The first sixteen bytes of an entry as two numbers in the same order
+// (shorter entries padded with zeros).
+struct leading_bytes {
+  std::uint64_t high = 0, low = 0;
+  std::uint32_t index = 0;
+  std::uint32_t size = 0;
+};
+
+std::uint64_t bytes_as_number(const std::string& entry, std::size_t from) {
   std::uint64_t value = 0;
-  for (std::size_t i = 0; i < 8; ++i) value = value << 8 | (i < entry.size() ? static_cast<std::uint8_t>(entry[i]) : 0);
+  for (std::size_t i = from; i < from + 8; ++i)
+    value = value << 8 | (i < entry.size() ? static_cast<std::uint8_t>(entry[i]) : 0);
   return value;
 }
 
 }  // namespace
 
-// Most comparisons are settled by the leading bytes, kept side by side in
-// one array; the strings are moved once, into their order.
+// Nearly every comparison is settled by the leading bytes, kept side by side
+// in one array; an entry is read only to tell apart two that share them (or
+// differ in length alone); the strings are moved once, into their order.
 void sort_entries(std::vector<std::string>& entries) {
   if (std::is_sorted(entries.begin(), entries.end())) return;
-  std::vector<std::pair<std::uint64_t, std::uint32_t>> order(entries.size());
+  std::vector<leading_bytes> order(entries.size());
   for (std::size_t i = 0; i < entries.size(); ++i)
-    order[i] = {leading_bytes(entries[i]), static_cast<std::uint32_t>(i)};
-  std::sort(order.begin(), order.end(), [&entries](const auto& a, const auto& b) {
-    if (a.first != b.first) return a.first < b.first;
-    return entries[a.second] < entries[b.second];
+    order[i] = {bytes_as_number(entries[i], 0), bytes_as_number(entries[i], 8), static_cast<std::uint32_t>(i),
+                static_cast<std::uint32_t>(entries[i].size())};
+  std::sort(order.begin(), order.end(), [&entries](const leading_bytes& a, const leading_bytes& b) {
+    if (a.high != b.high) return a.high < b.high;
+    if (a.low != b.low) return a.low < b.low;
+    if (a.size <= 16 && b.size <= 16) return a.size < b.size;
+    return entries[a.index] < entries[b.index];
   });
   std::vector<std::string> sorted;
   sorted.reserve(entries.size());
-  for (const auto& [leading, index] : order) sorted.push_back(std::move(entries[index]));
+  for (const leading_bytes& leading : order) sorted.push_back(std::move(entries[leading.index]));
   entries.swap(sorted);
 }

@@ -30,7 +30,7 @@ std::uint32_t entry_position(const std::string& bytes);
 
 class entry_block_writer {
  public:
-  void add(const key_entry& entry);
+  void add(const std::string& bytes, bool tombstone);
   bool empty() const { return count_ == 0; }
   std::size_t size() const { return data_.size() + 2 * restarts_.size() + 2; }
   const std::string& first() const { return first_; }

@@ -34,6 +34,8 @@ void load_runs(keyed_file& file) {
                          sqlite3_column_int64(load, 6)});
   sqlite3_reset(load);
   if (result != SQLITE_DONE) keyed_engine_fatal("QUERY", result, file.db.get(), file.path);
+  runs.highest.assign(file.spec.keys.size(), std::nullopt);
+  for (const run_info& run : runs.runs) note_listed_run(runs, run);
 }
 
 }  // namespace
@@ -342,9 +344,11 @@ bool runs_last(keyed_file& file, int key) {
 // above every run, so their check asks the batch alone.
 bool runs_value_taken(keyed_file& file, int key, const std::string& value, const char* operation) {
   check_runs(file);
-  for (const run_info& run : file.runs.runs)
-    if (run.key == key && run.lo <= value && value <= run.hi)
-      return runs_seek(file, key, entry_bytes(value, 0), false) && entry_key(file.runs.cursor.current) == value;
+  const std::optional<std::string>& highest = file.runs.highest[static_cast<std::size_t>(key)];
+  if (highest && value <= *highest)
+    for (const run_info& run : file.runs.runs)
+      if (run.key == key && run.lo <= value && value <= run.hi)
+        return runs_seek(file, key, entry_bytes(value, 0), false) && entry_key(file.runs.cursor.current) == value;
   const run_batch& batch = file.runs.batches[static_cast<std::size_t>(key)];
   const key_spec& spec = file.spec.keys[static_cast<std::size_t>(key)];
   std::vector<std::uint8_t> record;

@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -89,6 +90,9 @@ struct runs_state {
   std::int64_t generation = -1;    // of the runs listed
   bool checked = false;            // listed as the current snapshot has them
   std::vector<run_batch> batches;  // per key
+  // Per key: no listed run holds a value above it (it may stay above them
+  // all once runs are dropped); none: no run was listed.
+  std::vector<std::optional<std::string>> highest;
   std::vector<std::unique_ptr<merge_job, merge_job_release>> merges;
   bool swept = false;  // blocks of merges a stopped writer left were removed
   // Every change of the batch or the runs listed makes cursors seek afresh.
@@ -126,6 +130,12 @@ inline std::size_t runs_batch_entries(const runs_state& runs) {
   for (const run_batch& batch : runs.batches)
     entries += batch.fresh.size() + batch.fresh_tail.size() + batch.changes.size();
   return entries;
+}
+
+// A run joins the list: its range counts in runs_state::highest.
+inline void note_listed_run(runs_state& runs, const run_info& run) {
+  std::optional<std::string>& highest = runs.highest[static_cast<std::size_t>(run.key)];
+  if (!highest || *highest < run.hi) highest = run.hi;
 }
 
 // The schema of the runs, for a new file.

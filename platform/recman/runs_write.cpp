@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <thread>
 
 #include "platform/recman/keyed_file_handle.h"
 #include "platform/recman/runs_store.h"
@@ -42,6 +43,7 @@ void list_run(keyed_file& file, const run_info& run) {
   sqlite3_bind_int64(put, 7, run.entries);
   run_simple(file, put, "COMMIT");
   file.runs.runs.push_back(run);
+  note_listed_run(file.runs, run);
 }
 
 // Entries written one after the other as a run, block by block.
@@ -49,10 +51,10 @@ struct run_output {
   run_info run;
   entry_block_writer writer;
   std::string last;
-  void add(keyed_file& file, const key_entry& entry) {
-    if (last.empty()) run.lo = entry_key(entry.bytes);
-    last = entry.bytes;
-    writer.add(entry);
+  void add(keyed_file& file, const std::string& bytes, bool tombstone) {
+    if (last.empty()) run.lo = entry_key(bytes);
+    last = bytes;
+    writer.add(bytes, tombstone);
     ++run.entries;
     if (writer.size() >= block_target) flush(file);
   }
@@ -156,7 +158,7 @@ bool advance_merge(keyed_file& file, merge_job& job) {
       }
       advance(input);
     }
-    if (!out.tombstone || job.older_left) job.output.add(file, out);
+    if (!out.tombstone || job.older_left) job.output.add(file, out.bytes, out.tombstone);
   }
   return false;
 }
@@ -229,16 +231,34 @@ void start_merges(keyed_file& file, int key) {
   }
 }
 
-// The batch's entries in order: fresh entries and changes; a change counts
-// over a fresh entry of the same bytes, and a tombstone of a fresh entry
-// cancels it (the entry never reached a run).
+// A batch's fresh entries worth a thread of their own to sort.
+inline constexpr std::size_t parallel_sort_entries = 4096;
+
+// Sorts every key's fresh entries, the large ones side by side: at the
+// commit of a large batch the sort is most of the commit's work.
+void sort_batches(runs_state& runs) {
+  std::vector<std::thread> sorts;
+  for (run_batch& batch : runs.batches)
+    if (batch.fresh_tail.size() >= parallel_sort_entries)
+      sorts.emplace_back([&batch] { sort_entries(batch.fresh_tail); });
+    else
+      sort_entries(batch.fresh_tail);
+  for (std::thread& sort : sorts) sort.join();
+}
+
+// The batch's entries in order (its fresh ones sorted): fresh entries and
+// changes; a change counts over a fresh entry of the same bytes, and a
+// tombstone of a fresh entry cancels it (the entry never reached a run).
 void write_batch_run(keyed_file& file, int key, run_batch& batch) {
-  sort_entries(batch.fresh_tail);
   std::vector<std::string> fresh;
-  fresh.reserve(batch.fresh.size() + batch.fresh_tail.size());
-  std::merge(std::make_move_iterator(batch.fresh.begin()), std::make_move_iterator(batch.fresh.end()),
-             std::make_move_iterator(batch.fresh_tail.begin()), std::make_move_iterator(batch.fresh_tail.end()),
-             std::back_inserter(fresh));
+  if (batch.fresh.empty()) {
+    fresh.swap(batch.fresh_tail);
+  } else {
+    fresh.reserve(batch.fresh.size() + batch.fresh_tail.size());
+    std::merge(std::make_move_iterator(batch.fresh.begin()), std::make_move_iterator(batch.fresh.end()),
+               std::make_move_iterator(batch.fresh_tail.begin()), std::make_move_iterator(batch.fresh_tail.end()),
+               std::back_inserter(fresh));
+  }
   auto next_fresh = fresh.begin();
   auto next_change = batch.changes.begin();
   run_output output = new_output(file, key, 0, -1);
@@ -246,14 +266,14 @@ void write_batch_run(keyed_file& file, int key, run_batch& batch) {
     bool have_fresh = next_fresh != fresh.end(), have_change = next_change != batch.changes.end();
     if (!have_fresh && !have_change) break;
     if (have_fresh && (!have_change || *next_fresh < next_change->first)) {
-      output.add(file, {*next_fresh++, false});
+      output.add(file, *next_fresh++, false);
       continue;
     }
     bool over_fresh = have_fresh && *next_fresh == next_change->first;
     if (over_fresh) ++next_fresh;
-    key_entry change{next_change->first, !next_change->second};
+    const bool tombstone = !next_change->second;
+    if (!(over_fresh && tombstone)) output.add(file, next_change->first, tombstone);
     ++next_change;
-    if (!(over_fresh && change.tombstone)) output.add(file, change);
   }
   output.finish(file);
   batch = run_batch{};
@@ -273,6 +293,7 @@ const char* runs_schema_sql() {
 void prepare_runs(keyed_file& file) {
   runs_state& runs = file.runs;
   runs.batches.assign(file.spec.keys.size(), run_batch{});
+  runs.highest.assign(file.spec.keys.size(), std::nullopt);
   const std::string block = "SELECT first, data FROM blocks WHERE key = ?1 AND run = ?2";
   runs.block_at = prepare(file, block + " AND first <= ?3 ORDER BY first DESC LIMIT 1");
   runs.block_after = prepare(file, block + " AND first > ?3 ORDER BY first LIMIT 1");
@@ -342,6 +363,7 @@ void runs_write_batch(keyed_file& file) {
     changed = sqlite3_changes(file.db.get()) > 0;
     runs.swept = true;
   }
+  sort_batches(runs);
   for (std::size_t key = 0; key < runs.batches.size(); ++key) {
     if (runs.batches[key].empty()) continue;
     write_batch_run(file, static_cast<int>(key), runs.batches[key]);
