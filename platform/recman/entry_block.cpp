@@ -45,7 +45,11 @@ std::uint32_t entry_position(const std::string& bytes) {
 // Each entry: (shared prefix length * 2 + tombstone flag), the suffix's
 // length, the suffix. A restart shares nothing.
 void entry_block_writer::add(const std::string& bytes, bool tombstone) {
-  if (count_ == 0) first_ = bytes;
+  if (count_ == 0) {
+    data_.clear();
+    restarts_.clear();
+    first_ = bytes;
+  }
   bool restart = count_ % restart_interval == 0;
   if (restart) restarts_.push_back(static_cast<std::uint16_t>(data_.size()));
   std::size_t shared = restart ? 0 : shared_prefix(bytes, previous_);
@@ -56,18 +60,15 @@ void entry_block_writer::add(const std::string& bytes, bool tombstone) {
   ++count_;
 }
 
-std::string entry_block_writer::finish() {
-  std::string block = std::move(data_);
+const std::string& entry_block_writer::finish() {
   for (std::uint16_t offset : restarts_) {
-    block.push_back(static_cast<char>(offset & 0xff));
-    block.push_back(static_cast<char>(offset >> 8));
+    data_.push_back(static_cast<char>(offset & 0xff));
+    data_.push_back(static_cast<char>(offset >> 8));
   }
-  block.push_back(static_cast<char>(restarts_.size() & 0xff));
-  block.push_back(static_cast<char>(restarts_.size() >> 8));
-  data_.clear();
-  restarts_.clear();
+  data_.push_back(static_cast<char>(restarts_.size() & 0xff));
+  data_.push_back(static_cast<char>(restarts_.size() >> 8));
   count_ = 0;
-  return block;
+  return data_;
 }
 
 bool entry_block_reader::reset(std::shared_ptr<const std::string> data) {

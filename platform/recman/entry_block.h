@@ -34,8 +34,11 @@ class entry_block_writer {
   bool empty() const { return count_ == 0; }
   std::size_t size() const { return data_.size() + 2 * restarts_.size() + 2; }
   const std::string& first() const { return first_; }
-  // The block: entries, restart offsets, their count. Starts a new block.
-  std::string finish();
+  // The entry added last, in this block or the one before.
+  const std::string& last() const { return previous_; }
+  // The block: entries, restart offsets, their count. Valid until the next
+  // add, which starts a new block in the same buffers.
+  const std::string& finish();
 
  private:
   std::string data_, first_, previous_;

@@ -23,12 +23,10 @@ void bind_bytes(sqlite3_stmt* statement, int at, const std::string& bytes) {
 
 void put_block(keyed_file& file, const run_info& run, entry_block_writer& writer) {
   sqlite3_stmt* put = file.runs.block_put.get();
-  const std::string first = writer.first();
-  const std::string data = writer.finish();
   sqlite3_bind_int(put, 1, run.key);
   sqlite3_bind_int64(put, 2, run.id);
-  bind_bytes(put, 3, first);
-  bind_bytes(put, 4, data);
+  bind_bytes(put, 3, writer.first());
+  bind_bytes(put, 4, writer.finish());
   run_simple(file, put, "COMMIT");
 }
 
@@ -50,10 +48,8 @@ void list_run(keyed_file& file, const run_info& run) {
 struct run_output {
   run_info run;
   entry_block_writer writer;
-  std::string last;
   void add(keyed_file& file, const std::string& bytes, bool tombstone) {
-    if (last.empty()) run.lo = entry_key(bytes);
-    last = bytes;
+    if (run.entries == 0) run.lo = entry_key(bytes);
     writer.add(bytes, tombstone);
     ++run.entries;
     if (writer.size() >= block_target) flush(file);
@@ -65,15 +61,15 @@ struct run_output {
   // Lists the run, unless no entry came.
   void finish(keyed_file& file) {
     flush(file);
-    if (last.empty()) return;
-    run.hi = entry_key(last);
+    if (run.entries == 0) return;
+    run.hi = entry_key(writer.last());
     list_run(file, run);
   }
 };
 
 run_output new_output(keyed_file& file, int key, int level, std::int64_t age) {
   std::int64_t id = file.runs.next_run++;
-  return {{id, key, level, {}, {}, age < 0 ? id : age, 0}, {}, {}};
+  return {{id, key, level, {}, {}, age < 0 ? id : age, 0}, {}};
 }
 
 void drop_run(keyed_file& file, const run_info& run) {
