@@ -17,7 +17,7 @@ std::uint16_t get_u16le(const std::string& data, std::size_t at) {
   return static_cast<std::uint16_t>(static_cast<std::uint8_t>(data[at]) | static_cast<std::uint8_t>(data[at + 1]) << 8);
 }
 
-std::size_t shared_prefix(const std::string& a, const std::string& b) {
+std::size_t shared_prefix(std::string_view a, std::string_view b) {
   std::size_t shared = 0, limit = std::min(a.size(), b.size());
   while (shared < limit && a[shared] == b[shared]) ++shared;
   return shared;
@@ -33,7 +33,13 @@ std::string entry_bytes(const std::string& key, std::uint32_t position) {
   return bytes;
 }
 
-std::string entry_key(const std::string& bytes) { return bytes.substr(0, bytes.size() - 4); }
+void entry_list::add(std::string_view key, std::uint32_t position) {
+  bytes_.append(key);
+  for (int shift = 24; shift >= 0; shift -= 8) bytes_.push_back(static_cast<char>(position >> shift & 0xff));
+  ends_.push_back(bytes_.size());
+}
+
+std::string entry_key(std::string_view bytes) { return std::string(bytes.substr(0, bytes.size() - 4)); }
 
 std::uint32_t entry_position(const std::string& bytes) {
   std::uint32_t position = 0;
@@ -44,7 +50,7 @@ std::uint32_t entry_position(const std::string& bytes) {
 
 // Each entry: (shared prefix length * 2 + tombstone flag), the suffix's
 // length, the suffix. A restart shares nothing.
-void entry_block_writer::add(const std::string& bytes, bool tombstone) {
+void entry_block_writer::add(std::string_view bytes, bool tombstone) {
   if (count_ == 0) {
     data_.clear();
     restarts_.clear();
@@ -55,7 +61,7 @@ void entry_block_writer::add(const std::string& bytes, bool tombstone) {
   std::size_t shared = restart ? 0 : shared_prefix(bytes, previous_);
   put_varint(data_, shared << 1 | (tombstone ? 1 : 0));
   put_varint(data_, bytes.size() - shared);
-  data_.append(bytes, shared);
+  data_.append(bytes.substr(shared));
   previous_ = bytes;
   ++count_;
 }
@@ -143,11 +149,11 @@ namespace {
 // (shorter entries padded with zeros).
 struct leading_bytes {
   std::uint64_t high = 0, low = 0;
-  std::uint32_t index = 0;
-  std::uint32_t size = 0;
+  std::size_t index = 0;
+  std::size_t size = 0;
 };
 
-std::uint64_t bytes_as_number(const std::string& entry, std::size_t from) {
+std::uint64_t bytes_as_number(std::string_view entry, std::size_t from) {
   std::uint64_t value = 0;
   for (std::size_t i = from; i < from + 8; ++i)
     value = value << 8 | (i < entry.size() ? static_cast<std::uint8_t>(entry[i]) : 0);
@@ -158,21 +164,24 @@ std::uint64_t bytes_as_number(const std::string& entry, std::size_t from) {
 
 // Nearly every comparison is settled by the leading bytes, kept side by side
 // in one array; an entry is read only to tell apart two that share them (or
-// differ in length alone); the strings are moved once, into their order.
-void sort_entries(std::vector<std::string>& entries) {
-  if (std::is_sorted(entries.begin(), entries.end())) return;
-  std::vector<leading_bytes> order(entries.size());
-  for (std::size_t i = 0; i < entries.size(); ++i)
-    order[i] = {bytes_as_number(entries[i], 0), bytes_as_number(entries[i], 8), static_cast<std::uint32_t>(i),
-                static_cast<std::uint32_t>(entries[i].size())};
-  std::sort(order.begin(), order.end(), [&entries](const leading_bytes& a, const leading_bytes& b) {
+// differ in length alone).
+std::vector<std::size_t> entry_list::sorted_order() const {
+  std::vector<std::size_t> order(size());
+  for (std::size_t i = 0; i < size(); ++i) order[i] = i;
+  bool in_order = true;
+  for (std::size_t i = 1; i < size() && in_order; ++i) in_order = (*this)[i - 1] <= (*this)[i];
+  if (in_order) return order;
+  std::vector<leading_bytes> leading(size());
+  for (std::size_t i = 0; i < size(); ++i) {
+    const std::string_view entry = (*this)[i];
+    leading[i] = {bytes_as_number(entry, 0), bytes_as_number(entry, 8), i, entry.size()};
+  }
+  std::sort(leading.begin(), leading.end(), [this](const leading_bytes& a, const leading_bytes& b) {
     if (a.high != b.high) return a.high < b.high;
     if (a.low != b.low) return a.low < b.low;
     if (a.size <= 16 && b.size <= 16) return a.size < b.size;
-    return entries[a.index] < entries[b.index];
+    return (*this)[a.index] < (*this)[b.index];
   });
-  std::vector<std::string> sorted;
-  sorted.reserve(entries.size());
-  for (const leading_bytes& leading : order) sorted.push_back(std::move(entries[leading.index]));
-  entries.swap(sorted);
+  for (std::size_t i = 0; i < size(); ++i) order[i] = leading[i].index;
+  return order;
 }

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct key_entry {
@@ -22,15 +23,32 @@ struct key_entry {
 };
 
 std::string entry_bytes(const std::string& key, std::uint32_t position);
-// Sorts entries in byte order; entries already in order cost one pass.
-void sort_entries(std::vector<std::string>& entries);
+
+// Entries kept in one buffer in the order they were added, so that a batch
+// of new records costs no allocation per entry.
+class entry_list {
+ public:
+  void add(std::string_view key, std::uint32_t position);
+  std::size_t size() const { return ends_.size(); }
+  bool empty() const { return ends_.empty(); }
+  std::string_view operator[](std::size_t index) const {
+    const std::size_t begin = index == 0 ? 0 : ends_[index - 1];
+    return std::string_view(bytes_).substr(begin, ends_[index] - begin);
+  }
+  // The entries' indexes in byte order; entries added in order cost one pass.
+  std::vector<std::size_t> sorted_order() const;
+
+ private:
+  std::string bytes_;
+  std::vector<std::size_t> ends_;
+};
 // The parts of an entry's bytes.
-std::string entry_key(const std::string& bytes);
+std::string entry_key(std::string_view bytes);
 std::uint32_t entry_position(const std::string& bytes);
 
 class entry_block_writer {
  public:
-  void add(const std::string& bytes, bool tombstone);
+  void add(std::string_view bytes, bool tombstone);
   bool empty() const { return count_ == 0; }
   std::size_t size() const { return data_.size() + 2 * restarts_.size() + 2; }
   const std::string& first() const { return first_; }

@@ -202,16 +202,16 @@ void add_batch_sources(keyed_file& file, run_cursor& cursor, int key) {
   if (file.runs.batches.empty()) return;
   run_batch& batch = file.runs.batches[static_cast<std::size_t>(key)];
   if (!batch.fresh_tail.empty()) {
-    sort_entries(batch.fresh_tail);
+    const std::vector<std::size_t> order = batch.fresh_tail.sorted_order();
     std::size_t middle = batch.fresh.size();
     // Entries that all lie above the sorted ones (growing numbers) need no merge.
-    const bool above = batch.fresh.empty() || batch.fresh.back() < batch.fresh_tail.front();
-    batch.fresh.insert(batch.fresh.end(), std::make_move_iterator(batch.fresh_tail.begin()),
-                       std::make_move_iterator(batch.fresh_tail.end()));
+    const bool above = batch.fresh.empty() || batch.fresh.back() < batch.fresh_tail[order.front()];
+    batch.fresh.reserve(middle + order.size());
+    for (std::size_t index : order) batch.fresh.emplace_back(batch.fresh_tail[index]);
     if (!above)
       std::inplace_merge(batch.fresh.begin(), batch.fresh.begin() + static_cast<std::ptrdiff_t>(middle),
                          batch.fresh.end());
-    batch.fresh_tail.clear();
+    batch.fresh_tail = entry_list{};
   }
   if (!batch.fresh.empty()) {
     run_source source;

@@ -48,7 +48,7 @@ void list_run(keyed_file& file, const run_info& run) {
 struct run_output {
   run_info run;
   entry_block_writer writer;
-  void add(keyed_file& file, const std::string& bytes, bool tombstone) {
+  void add(keyed_file& file, std::string_view bytes, bool tombstone) {
     if (run.entries == 0) run.lo = entry_key(bytes);
     writer.add(bytes, tombstone);
     ++run.entries;
@@ -230,30 +230,36 @@ void start_merges(keyed_file& file, int key) {
 // A batch's fresh entries worth a thread of their own to sort.
 inline constexpr std::size_t parallel_sort_entries = 4096;
 
-// Sorts every key's fresh entries, the large ones side by side: at the
-// commit of a large batch the sort is most of the commit's work.
-void sort_batches(runs_state& runs) {
+// The order of every key's fresh entries, the large ones sorted side by
+// side: at the commit of a large batch the sort is most of the commit's work.
+std::vector<std::vector<std::size_t>> sort_batches(const runs_state& runs) {
+  std::vector<std::vector<std::size_t>> orders(runs.batches.size());
   std::vector<std::thread> sorts;
-  for (run_batch& batch : runs.batches)
-    if (batch.fresh_tail.size() >= parallel_sort_entries)
-      sorts.emplace_back([&batch] { sort_entries(batch.fresh_tail); });
+  for (std::size_t key = 0; key < runs.batches.size(); ++key) {
+    const entry_list& tail = runs.batches[key].fresh_tail;
+    std::vector<std::size_t>& order = orders[key];
+    if (tail.size() >= parallel_sort_entries)
+      sorts.emplace_back([&tail, &order] { order = tail.sorted_order(); });
     else
-      sort_entries(batch.fresh_tail);
+      order = tail.sorted_order();
+  }
   for (std::thread& sort : sorts) sort.join();
+  return orders;
 }
 
-// The batch's entries in order (its fresh ones sorted): fresh entries and
-// changes; a change counts over a fresh entry of the same bytes, and a
+// The batch's entries in order (its fresh tail's order given): fresh entries
+// and changes; a change counts over a fresh entry of the same bytes, and a
 // tombstone of a fresh entry cancels it (the entry never reached a run).
-void write_batch_run(keyed_file& file, int key, run_batch& batch) {
-  std::vector<std::string> fresh;
-  if (batch.fresh.empty()) {
-    fresh.swap(batch.fresh_tail);
-  } else {
-    fresh.reserve(batch.fresh.size() + batch.fresh_tail.size());
-    std::merge(std::make_move_iterator(batch.fresh.begin()), std::make_move_iterator(batch.fresh.end()),
-               std::make_move_iterator(batch.fresh_tail.begin()), std::make_move_iterator(batch.fresh_tail.end()),
-               std::back_inserter(fresh));
+void write_batch_run(keyed_file& file, int key, run_batch& batch, const std::vector<std::size_t>& tail_order) {
+  // The tail merged with the entries a cursor sorted in before.
+  std::vector<std::string_view> fresh;
+  fresh.reserve(batch.fresh.size() + tail_order.size());
+  for (std::size_t sorted = 0, tail = 0; sorted < batch.fresh.size() || tail < tail_order.size();) {
+    if (tail == tail_order.size() ||
+        (sorted < batch.fresh.size() && batch.fresh[sorted] < batch.fresh_tail[tail_order[tail]]))
+      fresh.push_back(batch.fresh[sorted++]);
+    else
+      fresh.push_back(batch.fresh_tail[tail_order[tail++]]);
   }
   auto next_fresh = fresh.begin();
   auto next_change = batch.changes.begin();
@@ -313,7 +319,7 @@ void prepare_runs(keyed_file& file) {
 namespace {
 
 // An entry added where the hint knew of none.
-void clear_hint_over(runs_state& runs, int key, const std::string& entry) {
+void clear_hint_over(runs_state& runs, int key, std::string_view entry) {
   if (hint_covers(runs, key, entry)) runs.hint.key = -1;
 }
 
@@ -321,8 +327,8 @@ void clear_hint_over(runs_state& runs, int key, const std::string& entry) {
 
 void runs_add_fresh(keyed_file& file, int key, const std::string& value, std::uint32_t position) {
   run_batch& batch = file.runs.batches[static_cast<std::size_t>(key)];
-  batch.fresh_tail.push_back(entry_bytes(value, position));
-  clear_hint_over(file.runs, key, batch.fresh_tail.back());
+  batch.fresh_tail.add(value, position);
+  clear_hint_over(file.runs, key, batch.fresh_tail[batch.fresh_tail.size() - 1]);
   if (!file.spec.keys[static_cast<std::size_t>(key)].duplicates) batch.unique_fresh.add(value, position);
   ++file.runs.writes;
 }
@@ -359,10 +365,10 @@ void runs_write_batch(keyed_file& file) {
     changed = sqlite3_changes(file.db.get()) > 0;
     runs.swept = true;
   }
-  sort_batches(runs);
+  const std::vector<std::vector<std::size_t>> orders = sort_batches(runs);
   for (std::size_t key = 0; key < runs.batches.size(); ++key) {
     if (runs.batches[key].empty()) continue;
-    write_batch_run(file, static_cast<int>(key), runs.batches[key]);
+    write_batch_run(file, static_cast<int>(key), runs.batches[key], orders[key]);
     start_merges(file, static_cast<int>(key));
     changed = true;
   }
