@@ -51,8 +51,8 @@ struct merge_job_release {
 
 // A writer's uncommitted entries of one key.
 struct run_batch {
-  std::vector<std::string> fresh;  // sorted
-  entry_list fresh_tail;           // not yet sorted in
+  std::vector<std::string> fresh;       // sorted
+  entry_list fresh_tail;                // not yet sorted in
   std::map<std::string, bool> changes;  // true: an entry, false: a tombstone
   // A unique key's fresh entries by value, so that an insert's check for a
   // duplicate needs no sort of the batch.
