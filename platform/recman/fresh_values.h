@@ -14,7 +14,7 @@ class fresh_values {
  public:
   void add(std::string_view value, std::uint32_t position) {
     if ((count_ + 1) * 2 > slots_.size()) grow();
-    place(hash_of(value), position);
+    place({tag_of(value), position});
     ++count_;
   }
 
@@ -23,33 +23,38 @@ class fresh_values {
   template <typename Each>
   bool any_of(std::string_view value, Each each) const {
     if (slots_.empty()) return false;
-    const std::uint64_t hash = hash_of(value);
-    for (std::size_t at = hash & mask(); slots_[at].used; at = (at + 1) & mask())
-      if (slots_[at].hash == hash && each(slots_[at].position)) return true;
+    const std::uint32_t tag = tag_of(value);
+    for (std::size_t at = tag & mask(); slots_[at].tag != 0; at = (at + 1) & mask())
+      if (slots_[at].tag == tag && each(slots_[at].position)) return true;
     return false;
   }
 
  private:
+  // Eight bytes, so that the table of a large batch stays in a core's
+  // cache: the probe of a slot is most of an insert's check. The tag is
+  // 32 bits of the value's hash (never 0) and says where its slot goes.
   struct slot {
-    std::uint64_t hash = 0;
+    std::uint32_t tag = 0;  // 0: unused
     std::uint32_t position = 0;
-    bool used = false;
   };
 
-  static std::uint64_t hash_of(std::string_view value) { return std::hash<std::string_view>{}(value); }
+  static std::uint32_t tag_of(std::string_view value) {
+    const auto tag = static_cast<std::uint32_t>(std::hash<std::string_view>{}(value));
+    return tag != 0 ? tag : 1;
+  }
   std::size_t mask() const { return slots_.size() - 1; }
 
-  void place(std::uint64_t hash, std::uint32_t position) {
-    std::size_t at = hash & mask();
-    while (slots_[at].used) at = (at + 1) & mask();
-    slots_[at] = {hash, position, true};
+  void place(slot kept) {
+    std::size_t at = kept.tag & mask();
+    while (slots_[at].tag != 0) at = (at + 1) & mask();
+    slots_[at] = kept;
   }
 
   void grow() {
     std::vector<slot> old(slots_.empty() ? 1024 : slots_.size() * 2);
     old.swap(slots_);
     for (const slot& kept : old)
-      if (kept.used) place(kept.hash, kept.position);
+      if (kept.tag != 0) place(kept);
   }
 
   std::vector<slot> slots_;

@@ -39,22 +39,28 @@ int segment_from(const std::uint8_t* at, int record_length, segment_spec& segmen
 }
 
 void append_segment(const file_spec& spec, const segment_spec& segment, const std::uint8_t* bytes, key_bytes& out) {
+  // Written through a pointer into room for the longest form, an escaped
+  // string and its end, then cut to what was written.
+  const std::size_t at = out.size();
+  out.resize(at + 2 * static_cast<std::size_t>(segment.length) + 1);
+  char* put = out.data() + at;
   if (segment.kind == segment_kind::unsigned_binary) {
     // Stored little-endian; big-endian compares by value.
-    for (int i = segment.length - 1; i >= 0; --i) out.push_back(static_cast<char>(bytes[i]));
-    return;
+    for (int i = segment.length - 1; i >= 0; --i) *put++ = static_cast<char>(bytes[i]);
+  } else {
+    auto mapped = [&](std::uint8_t byte) { return segment.collated ? spec.collating[byte] : byte; };
+    if (segment.kind == segment_kind::fixed_string) {
+      for (int i = 0; i < segment.length; ++i) *put++ = static_cast<char>(mapped(bytes[i]));
+    } else {
+      for (int i = 0; i < segment.length && bytes[i] != 0; ++i) {
+        std::uint8_t byte = mapped(bytes[i]);
+        if (byte <= 1) *put++ = 1;
+        *put++ = static_cast<char>(byte <= 1 ? byte + 1 : byte);
+      }
+      *put++ = 0;
+    }
   }
-  auto mapped = [&](std::uint8_t byte) { return segment.collated ? spec.collating[byte] : byte; };
-  if (segment.kind == segment_kind::fixed_string) {
-    for (int i = 0; i < segment.length; ++i) out.push_back(static_cast<char>(mapped(bytes[i])));
-    return;
-  }
-  for (int i = 0; i < segment.length && bytes[i] != 0; ++i) {
-    std::uint8_t byte = mapped(bytes[i]);
-    if (byte <= 1) out.push_back(1);
-    out.push_back(static_cast<char>(byte <= 1 ? byte + 1 : byte));
-  }
-  out.push_back(0);
+  out.resize(static_cast<std::size_t>(put - out.data()));
 }
 
 }  // namespace
