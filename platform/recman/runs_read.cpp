@@ -311,11 +311,13 @@ std::string greatest_below(keyed_file& file, run_source& source, const std::stri
     auto end = bound.empty() ? source.changes->end() : source.changes->lower_bound(bound);
     return end == source.changes->begin() ? std::string() : std::prev(end)->first;
   }
+  if (bound.empty() && !source.run->last_entry.empty()) return source.run->last_entry;
   sqlite3_stmt* statement = bound.empty() ? file.runs.block_last.get() : file.runs.block_before.get();
   if (!load_block(file, source, statement, bound)) return std::string();
   std::string greatest;
   for (; source.block.valid(); source.block.next())
     if (bound.empty() || source.block.entry().bytes < bound) greatest = source.block.entry().bytes;
+  if (bound.empty()) source.run->last_entry = greatest;
   return greatest;
 }
 

@@ -41,6 +41,9 @@ struct run_info {
   // its youngest input, which lies between the runs older and younger.
   std::int64_t age;
   std::int64_t entries;  // tombstones included
+  // Its greatest entry, once a search for the last read it (a listed run
+  // never changes); empty until then.
+  mutable std::string last_entry = {};
 };
 
 // A merge under way (runs_write.cpp); it goes on at each commit.

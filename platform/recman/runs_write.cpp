@@ -227,6 +227,8 @@ void start_merges(keyed_file& file, int key) {
   }
 }
 
+// How many entries ahead of its writing a sorted entry's bytes are fetched.
+inline constexpr std::ptrdiff_t prefetch_distance = 16;
 // A batch's fresh entries worth a thread of their own to sort.
 inline constexpr std::size_t parallel_sort_entries = 4096;
 
@@ -268,6 +270,8 @@ void write_batch_run(keyed_file& file, int key, run_batch& batch, const std::vec
     bool have_fresh = next_fresh != fresh.end(), have_change = next_change != batch.changes.end();
     if (!have_fresh && !have_change) break;
     if (have_fresh && (!have_change || *next_fresh < next_change->first)) {
+      // Sorted, the entries are read from all over the tail's buffer: fetched ahead.
+      if (fresh.end() - next_fresh > prefetch_distance) __builtin_prefetch(next_fresh[prefetch_distance].data());
       output.add(file, *next_fresh++, false);
       continue;
     }
