@@ -183,10 +183,11 @@ std::string index_the_tree(const command_line& line, option_file* options) {
   std::string prefix = line.server_drive != 0 ? "" : data_directory + "\\";
   open_index_files(prefix + "QS_WWWK.DAT", prefix + "QS_WWWP.DAT", prefix + "QS_WWWD.DAT");
   keep_fulltext_file(prefix + "QS_WWWF.DAT", indexer.ranked);
+  tree_walk walk(indexer.server_path.c_str());
   remove_orphan_keywords();
   remove_orphan_fulltext_entries();
   sweep_stale_pages();
-  scan_directory(indexer.server_path.c_str());
+  walk.run();
 
   clear_screen(0x0A);
   move_cursor(0, 0);

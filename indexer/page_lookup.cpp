@@ -1,12 +1,21 @@
-// The page file's answer for one location.
+// The page file's answer for one location, and the sweep's records kept for it.
 #include "indexer/page_lookup.h"
 
+#include <algorithm>
+#include <string>
+#include <string_view>
 #include <vector>
 
+#include "index/file_specs.h"
 #include "index/keyed_file.h"
+#include "index/spec_block.h"
 #include "indexer/run_state.h"
 
 namespace {
+
+// A page costs its key and four numbers: a tree of up to this many pages is
+// kept whole at a cost small beside the writer's batches.
+constexpr std::size_t most_kept_pages = 262144;
 
 std::uint64_t changes = 0;
 
@@ -19,22 +28,140 @@ std::vector<std::uint8_t> location_key(const page_location& location) {
   return key;
 }
 
+// A key-2 value as the page file orders and tells keys apart, appended to
+// out: each text through QS_CAPS up to its zero, then a zero. No letter folds
+// to zero, so byte order is the file's key order, text by text.
+void append_folded_key(const std::uint8_t* directory, const std::uint8_t* file_name, std::string& out) {
+  static const std::vector<std::uint8_t> caps = qs_caps();
+  for (const std::uint8_t* text : {directory, file_name}) {
+    for (char c : get_text(text, 0, pagedat::text_width))
+      out += static_cast<char>(caps[spec_block::collating_table + static_cast<std::uint8_t>(c)]);
+    out += '\0';
+  }
+}
+
+change_test_fields fields_of(const PageDat& page) {
+  return {get_u32(page.data(), pagedat::page_number), get_u32(page.data(), pagedat::file_size),
+          get_u16(page.data(), pagedat::file_date), get_u16(page.data(), pagedat::file_time)};
+}
+
+// The first record of each key, in key order, their keys one after the
+// other in one text.
+struct kept_page {
+  std::uint32_t key_at = 0;
+  std::uint32_t key_size = 0;
+  change_test_fields fields;
+  bool taken = false;
+};
+
+struct swept_pages {
+  std::string keys;
+  std::vector<kept_page> pages;
+  // Of the pages kept and of those the sweep removed: a number twice means
+  // records a removal takes away together. Checked once, at the first answer.
+  std::vector<std::uint32_t> numbers;
+  bool checked = false;
+  bool given_up = false;
+
+  std::string_view key_of(const kept_page& page) const {
+    return std::string_view(keys).substr(page.key_at, page.key_size);
+  }
+};
+swept_pages swept;
+
+void give_up_swept() {
+  swept = {};
+  swept.given_up = true;
+}
+
+bool numbers_unique() {
+  std::sort(swept.numbers.begin(), swept.numbers.end());
+  return std::adjacent_find(swept.numbers.begin(), swept.numbers.end()) == swept.numbers.end();
+}
+
+std::optional<change_test_fields> take_swept(const std::vector<std::uint8_t>& key) {
+  if (swept.pages.empty()) return std::nullopt;
+  if (!swept.checked) {
+    swept.checked = true;
+    if (!numbers_unique()) {
+      give_up_swept();
+      return std::nullopt;
+    }
+  }
+  std::string folded;
+  append_folded_key(key.data(), key.data() + pagedat::text_width, folded);
+  auto kept = std::lower_bound(swept.pages.begin(), swept.pages.end(), folded,
+                               [](const kept_page& page, const std::string& k) { return swept.key_of(page) < k; });
+  if (kept == swept.pages.end() || kept->taken || swept.key_of(*kept) != folded) return std::nullopt;
+  kept->taken = true;
+  return kept->fields;
+}
+
 }  // namespace
 
-std::optional<PageDat> stored_page(const page_location& location) {
+std::optional<change_test_fields> stored_fields(const page_location& location) {
   std::vector<std::uint8_t> key = location_key(location);
+  if (std::optional<change_test_fields> kept = take_swept(key)) return kept;
   const keyed_file_selection page_file(indexer.page_file);
   if (!qeqbtv(key.data(), pagedat::key_location)) return std::nullopt;
   PageDat found{};
   read_at_position(found.data(), record_position(), pagedat::key_location);
-  return found;
+  return fields_of(found);
+}
+
+PageDat record_of(const change_test_fields& fields) {
+  PageDat page{};
+  put_u32(page.data(), pagedat::page_number, fields.page_number);
+  put_u32(page.data(), pagedat::file_size, fields.size);
+  put_u16(page.data(), pagedat::file_date, fields.date);
+  put_u16(page.data(), pagedat::file_time, fields.time);
+  return page;
 }
 
 bool same_file(const PageDat& page, std::uint32_t size, std::uint16_t date, std::uint16_t time) {
-  return get_u32(page.data(), pagedat::file_size) == size && get_u16(page.data(), pagedat::file_date) == date &&
-         get_u16(page.data(), pagedat::file_time) == time;
+  return same_file(fields_of(page), size, date, time);
+}
+
+bool same_file(const change_test_fields& fields, std::uint32_t size, std::uint16_t date, std::uint16_t time) {
+  return fields.size == size && fields.date == date && fields.time == time;
 }
 
 std::uint64_t page_file_changes() { return changes; }
 
 void note_page_file_change() { ++changes; }
+
+void keep_swept_page(const PageDat& page) {
+  if (swept.given_up) return;
+  if (swept.numbers.size() >= most_kept_pages) {
+    give_up_swept();
+    return;
+  }
+  swept.numbers.push_back(get_u32(page.data(), pagedat::page_number));
+  const std::size_t key_at = swept.keys.size();
+  append_folded_key(page.data() + pagedat::dos_directory, page.data() + pagedat::file_name, swept.keys);
+  const std::string_view key = std::string_view(swept.keys).substr(key_at);
+  if (!swept.pages.empty()) {
+    const std::string_view last = swept.key_of(swept.pages.back());
+    // Equal keys: the first answers. Out of order, the file orders keys
+    // otherwise than assumed here, and the answers could be wrong.
+    if (key == last) {
+      swept.keys.resize(key_at);
+      return;
+    }
+    if (key < last) {
+      give_up_swept();
+      return;
+    }
+  }
+  swept.pages.push_back({static_cast<std::uint32_t>(key_at), static_cast<std::uint32_t>(key.size()), fields_of(page)});
+}
+
+void note_sweep_removal(std::uint32_t page_number, bool with_subtree) {
+  if (swept.given_up) return;
+  if (with_subtree)
+    give_up_swept();
+  else
+    swept.numbers.push_back(page_number);
+}
+
+void forget_swept_pages() { swept = {}; }

@@ -12,12 +12,20 @@
 
 namespace {
 
-// Files listed but not yet met: enough to stay ahead of the workers through
-// a stretch of unchanged pages, few enough to be nothing beside the index.
-constexpr std::size_t most_listed = 512;
+// Files listed but not yet met, each a path and four numbers. The listing's
+// status call per file is what the walk of an unchanged tree waits for, so
+// the listing runs far ahead, through the sweep as well.
+constexpr std::size_t most_listed = 16384;
+// Files looked up ahead of the writer: enough to stay ahead of the workers
+// through a stretch of unchanged pages. An early answer is asked again after
+// any change to the page file, so looking further would only ask twice.
+constexpr std::size_t most_looked_ahead = 512;
 // The listing is woken once the writer has met half of them, not at every
 // page: through unchanged pages a wake per page costs more than the page.
 constexpr std::size_t listing_wake = most_listed / 2;
+// The listing hands its files over in batches, and before each search: a
+// lock per file holds up the writer at each of its own.
+constexpr std::size_t listing_batch = 32;
 // The bytes of the pages being parsed (their sizes in the walk); a larger
 // page is parsed by the writer. Keeps the parse's memory bounded whatever
 // the pages.
@@ -34,7 +42,7 @@ struct page_read_ahead::listed_file {
   walked_file file;
   std::uint64_t number = 0;  // its place in the walk, from 1
   bool looked_at = false;
-  std::optional<PageDat> stored;
+  std::optional<change_test_fields> stored;
   std::uint64_t stored_at = 0;  // page_file_changes() when it was looked up
   std::shared_ptr<parse_pool::parse_job> job;
 };
@@ -46,36 +54,48 @@ struct page_read_ahead::shared_state {
   std::uint64_t listed = 0;
   std::deque<std::pair<std::string, file_find>> searches;  // oldest first
   std::size_t searched_entries = 0;
-  std::string searching;             // the search path the listing is searching now
-  std::condition_variable searched;  // it kept that search, or went on without it
+  std::uint64_t searches_made = 0;
+  bool listing_ended = false;
+  std::condition_variable searched;  // a search made, the listing held back or ended
   bool closing = false;
   std::thread listing;
 };
 
 page_read_ahead::page_read_ahead(int workers, const parse_settings& settings, file_listing listing)
-    : pool_(workers, settings),
+    : workers_(workers),
+      settings_(settings),
       window_(2 * static_cast<std::size_t>(workers)),
       shared_(std::make_unique<shared_state>()) {
   shared_state& shared = *shared_;
   shared.listing = std::thread([&shared, listing = std::move(listing)] {
-    listing_sink sink;
-    sink.file = [&shared](walked_file file) {
+    std::vector<walked_file> batch;
+    // False when the listing must stop.
+    auto hand_over = [&shared, &batch] {
       std::unique_lock<std::mutex> hold(shared.lock);
+      // A walk waiting for a search the listing cannot reach now makes it itself.
+      if (shared.files.size() >= most_listed) shared.searched.notify_all();
       shared.room.wait(hold, [&] { return shared.closing || shared.files.size() < most_listed; });
       if (shared.closing) return false;
-      listed_file& listed = shared.files.emplace_back();
-      listed.file = std::move(file);
-      listed.number = ++shared.listed;
+      for (walked_file& file : batch) {
+        listed_file& listed = shared.files.emplace_back();
+        listed.file = std::move(file);
+        listed.number = ++shared.listed;
+      }
+      batch.clear();
       return true;
     };
-    sink.searching = [&shared](const std::string& search_path) {
-      std::lock_guard<std::mutex> hold(shared.lock);
-      shared.searching = search_path;
+    listing_sink sink;
+    sink.file = [&batch, &hand_over](walked_file file) {
+      batch.push_back(std::move(file));
+      return batch.size() < listing_batch || hand_over();
+    };
+    sink.searching = [&batch, &hand_over] {
+      if (!batch.empty()) hand_over();
     };
     sink.directory = [&shared](const std::string& search_path, const file_find* search) {
       {
         std::lock_guard<std::mutex> hold(shared.lock);
-        shared.searching.clear();
+        ++shared.searches_made;
         std::size_t entries = search != nullptr ? search->pending.size() : 0;
         if (search != nullptr && entries <= most_searched_entries) {
           while (shared.searched_entries + entries > most_searched_entries) {
@@ -89,9 +109,10 @@ page_read_ahead::page_read_ahead(int workers, const parse_settings& settings, fi
       shared.searched.notify_all();
     };
     listing(sink);
+    if (!batch.empty()) hand_over();
     {
       std::lock_guard<std::mutex> hold(shared.lock);
-      shared.searching.clear();
+      shared.listing_ended = true;
     }
     shared.searched.notify_all();
   });
@@ -108,7 +129,7 @@ page_read_ahead::~page_read_ahead() {
 
 void page_read_ahead::drop(listed_file& file) {
   if (!file.job) return;
-  pool_.abandon(file.job);
+  pool_->abandon(file.job);
   --jobs_in_flight_;
   bytes_in_flight_ -= file.file.size;
   file.job.reset();
@@ -134,7 +155,8 @@ page_ahead page_read_ahead::take(const std::string& path) {
     looked_at_ -= std::min(looked_at_, behind);
     if (found) {
       listed_file& met = files.front();
-      if (met.looked_at && met.stored_at == page_file_changes()) ahead.stored = std::move(met.stored);
+      if (met.looked_at && met.stored_at == page_file_changes())
+        ahead.stored = met.stored ? std::optional<PageDat>(record_of(*met.stored)) : std::nullopt;
       if (met.job) {
         ahead.job = std::move(met.job);
         --jobs_in_flight_;
@@ -150,13 +172,15 @@ page_ahead page_read_ahead::take(const std::string& path) {
   return ahead;
 }
 
-worker_parse page_read_ahead::parse(const page_ahead& ahead) { return pool_.take(ahead.job); }
+worker_parse page_read_ahead::parse(const page_ahead& ahead) { return pool_->take(ahead.job); }
 
 std::optional<file_find> page_read_ahead::search_of(const std::string& search_path) {
+  ++searches_asked_;
   std::unique_lock<std::mutex> hold(shared_->lock);
-  // A search the listing is making now is waited for: made again here, it
-  // would take as long.
-  shared_->searched.wait(hold, [&] { return shared_->searching != search_path; });
+  // Made here instead, the search would take as long as the wait and be made twice.
+  shared_->searched.wait(hold, [&] {
+    return shared_->searches_made >= searches_asked_ || shared_->listing_ended || shared_->files.size() >= most_listed;
+  });
   auto& searches = shared_->searches;
   auto kept =
       std::find_if(searches.begin(), searches.end(), [&](const auto& search) { return search.first == search_path; });
@@ -172,14 +196,14 @@ std::optional<file_find> page_read_ahead::search_of(const std::string& search_pa
 // indexed to the workers while the window has room. A page larger than the
 // window allows is left to the writer.
 void page_read_ahead::look_ahead() {
-  while (true) {
-    listed_file* listed;
-    {
-      std::lock_guard<std::mutex> hold(shared_->lock);
-      if (looked_at_ >= shared_->files.size()) return;
-      // The listing only appends, which leaves existing elements in place.
-      listed = &shared_->files[looked_at_];
-    }
+  {
+    std::lock_guard<std::mutex> hold(shared_->lock);
+    // The listing only appends, which leaves existing elements in place.
+    not_looked_at_.clear();
+    for (std::size_t at = looked_at_; at < std::min(shared_->files.size(), most_looked_ahead); ++at)
+      not_looked_at_.push_back(&shared_->files[at]);
+  }
+  for (listed_file* listed : not_looked_at_) {
     const walked_file& file = listed->file;
     bool parse_here = file.size <= most_bytes_in_flight;
     if (parse_here && (jobs_in_flight_ >= window_ || bytes_in_flight_ + file.size > most_bytes_in_flight)) return;
@@ -187,10 +211,11 @@ void page_read_ahead::look_ahead() {
     listed->looked_at = true;
     page_location location = split_page_path(file.path, indexer.server_path.size(), indexer.domain);
     if (!fits(location)) continue;
-    listed->stored = stored_page(location);
+    listed->stored = stored_fields(location);
     listed->stored_at = page_file_changes();
     if (!parse_here || (listed->stored && same_file(*listed->stored, file.size, file.date, file.time))) continue;
-    listed->job = pool_.submit(file.path, file.size);
+    if (!pool_) pool_.emplace(workers_, settings_);
+    listed->job = pool_->submit(file.path, file.size);
     ++jobs_in_flight_;
     bytes_in_flight_ += file.size;
   }

@@ -25,6 +25,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "host/dos_find.h"
 #include "index/records.h"
@@ -38,12 +39,12 @@ struct walked_file {
 };
 
 // What the listing walk hands on: each file to `file`, in walk order (it
-// stops when that returns false); and for each directory, its search path to
-// `searching` before the search and the search to `directory` after it
-// (nullptr when nothing was found).
+// stops when that returns false); and for each directory, a call of
+// `searching` before its search and the search to `directory` after it, with
+// its search path (nullptr when nothing was found).
 struct listing_sink {
   std::function<bool(walked_file)> file;
-  std::function<void(const std::string& search_path)> searching;
+  std::function<void()> searching;
   std::function<void(const std::string& search_path, const file_find* search)> directory;
 };
 using file_listing = std::function<void(const listing_sink& sink)>;
@@ -72,6 +73,9 @@ class page_read_ahead {
   worker_parse parse(const page_ahead& ahead);
   // The search the listing made with this search path, when it kept it;
   // searches it made before that one are dropped, as the walk is past them.
+  // The walk's n-th question waits until the listing has made its n-th
+  // search (over the same tree, the same directory), has ended, or is held
+  // back by the files it listed.
   std::optional<file_find> search_of(const std::string& search_path);
 
  private:
@@ -79,12 +83,18 @@ class page_read_ahead {
   void look_ahead();
   void drop(listed_file& file);
 
-  parse_pool pool_;
+  // Started with the first page to parse: a tree with nothing to index
+  // starts no workers.
+  std::optional<parse_pool> pool_;
+  int workers_;
+  const parse_settings& settings_;
   std::size_t window_;
   std::size_t jobs_in_flight_ = 0;
   std::size_t bytes_in_flight_ = 0;
   std::uint64_t taken_ = 0;    // pages the writer has met
   std::size_t looked_at_ = 0;  // listed files looked up, from the first
+  std::uint64_t searches_asked_ = 0;
+  std::vector<listed_file*> not_looked_at_;  // look_ahead's, kept for its capacity
   struct shared_state;
   std::unique_ptr<shared_state> shared_;
 };

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 #include "common/path_forms.h"
@@ -14,6 +13,7 @@
 #include "index/records.h"
 #include "indexer/filters.h"
 #include "indexer/index_files.h"
+#include "indexer/page_lookup.h"
 #include "indexer/run_report.h"
 #include "indexer/run_state.h"
 #include "indexer/status_screen.h"
@@ -46,27 +46,30 @@ std::vector<std::uint32_t> page_positions() {
 class directory_listing {
  public:
   explicit directory_listing(std::string directory) : directory_(std::move(directory)) {
-    std::vector<dos_dir_name> entries;
-    searched_ = list_directory((directory_ + "\\").c_str(), entries);
-    for (dos_dir_name& entry : entries) {
-      if (!names_.insert(entry.name).second) ambiguous_.insert(entry.name);
-      if (entry.kind == dos_entry_kind::file) files_.insert(std::move(entry.name));
-    }
+    searched_ = list_directory((directory_ + "\\").c_str(), entries_);
+    std::sort(entries_.begin(), entries_.end(),
+              [](const dos_dir_name& a, const dos_dir_name& b) { return a.name < b.name; });
   }
 
   const std::string& directory() const { return directory_; }
 
   // name: upper case, as the walk stores it.
   bool has_file(const std::string& name) const {
-    if (!searched_ || name.empty() || name[0] == '.' || ambiguous_.contains(name))
-      return file_exists((directory_ + "\\" + name).c_str());
-    return files_.contains(name);
+    if (!searched_ || name.empty() || name[0] == '.') return file_exists((directory_ + "\\" + name).c_str());
+    auto [first, last] = std::equal_range(entries_.begin(), entries_.end(), std::string_view(name), name_order{});
+    if (last - first > 1) return file_exists((directory_ + "\\" + name).c_str());
+    return first != last && first->kind == dos_entry_kind::file;
   }
 
  private:
+  struct name_order {
+    bool operator()(const dos_dir_name& entry, std::string_view name) const { return entry.name < name; }
+    bool operator()(std::string_view name, const dos_dir_name& entry) const { return name < entry.name; }
+  };
+
   std::string directory_;
   bool searched_ = false;
-  std::unordered_set<std::string> names_, files_, ambiguous_;
+  std::vector<dos_dir_name> entries_;  // sorted by name
 };
 
 // Pages come in location order: the pages of one directory follow each
@@ -101,7 +104,9 @@ bool in_this_tree(const PageDat& page) {
          (directory.size() == tree.size() || directory[tree.size()] == '\\');
 }
 
-void check_page(const PageDat& page, directory_listings& listings) {
+enum class page_verdict { kept, removed, removed_with_subtree };
+
+page_verdict check_page(const PageDat& page, directory_listings& listings) {
   status_action("Checking for deleted/excluded pages...");
   std::string file_name = field(page, pagedat::file_name);
   // The whole path, never cut: a cut path names no file.
@@ -118,12 +123,12 @@ void check_page(const PageDat& page, directory_listings& listings) {
   if (!listing.has_file(path.substr(std::min(path.size(), directory.size() + 1)))) {
     status_action("Deleting Page References...");
     delete_page_references(page_number);
-    return;
+    return page_verdict::removed;
   }
   if (listing.has_file(no_search_flag)) {
     status_action("Deleting Page References (With Subdirs)...");
     delete_subtree_references(page_number);
-    return;
+    return page_verdict::removed_with_subtree;
   }
   // Option 10 is asked with the local drive letter, as the walk asks it:
   // with the server letter here, a page the walk keeps would be removed on
@@ -133,12 +138,15 @@ void check_page(const PageDat& page, directory_listings& listings) {
       !directory_allowed(path.c_str(), indexer.excluded_directories)) {
     status_action("Deleting Page References...");
     delete_page_references(page_number);
+    return page_verdict::removed;
   }
+  return page_verdict::kept;
 }
 
 }  // namespace
 
 void sweep_stale_pages() {
+  forget_swept_pages();
   {
     const keyed_file_selection pages(indexer.page_file);
     PageDat page{};
@@ -147,7 +155,11 @@ void sweep_stale_pages() {
     for (std::uint32_t position : page_positions()) {
       if (!read_at_position(page.data(), position, pagedat::key_location)) continue;
       if (!in_this_tree(page)) continue;
-      check_page(page, listings);
+      // The walk asks for these records next: what stays is handed over.
+      if (page_verdict verdict = check_page(page, listings); verdict == page_verdict::kept)
+        keep_swept_page(page);
+      else
+        note_sweep_removal(get_u32(page.data(), pagedat::page_number), verdict == page_verdict::removed_with_subtree);
       commit_page();
       report_progress();
       if (time_left() <= 0) break;

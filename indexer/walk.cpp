@@ -14,6 +14,7 @@
 #include "host/dos_path.h"
 #include "indexer/filters.h"
 #include "indexer/index_page.h"
+#include "indexer/page_lookup.h"
 #include "indexer/page_read_ahead.h"
 #include "indexer/parse_pool.h"
 #include "indexer/run_log.h"
@@ -121,7 +122,7 @@ class listing_steps final : public walk_steps {
   void directory_too_long(const char*) override {}
   void entering(const std::string&) override {}
   bool search(const std::string& search_path, file_find& entry) override {
-    sink_.searching(search_path);
+    sink_.searching();
     bool found = find_file(entry, search_path.c_str(), dos_attribute_directory);
     sink_.directory(search_path, found ? &entry : nullptr);
     return found;
@@ -181,14 +182,26 @@ void walk_tree(const char* directory, walk_steps& steps) {
 
 }  // namespace
 
-void scan_directory(const char* directory) {
+struct tree_walk::listing {
   parse_settings settings = page_parse_settings();
   std::optional<page_read_ahead> ahead;
+};
+
+tree_walk::tree_walk(const char* directory) : directory_(directory), listing_(std::make_unique<listing>()) {
   if (int threads = parse_threads(); threads > 1)
-    ahead.emplace(threads - 1, settings, [tree = std::string(directory)](const listing_sink& sink) {
+    listing_->ahead.emplace(threads - 1, listing_->settings, [tree = directory_](const listing_sink& sink) {
       listing_steps steps(sink);
       walk_tree(tree.c_str(), steps);
     });
-  run_steps steps(ahead ? &*ahead : nullptr);
-  walk_tree(directory, steps);
 }
+
+tree_walk::~tree_walk() = default;
+
+void tree_walk::run() {
+  run_steps steps(listing_->ahead ? &*listing_->ahead : nullptr);
+  walk_tree(directory_.c_str(), steps);
+  listing_.reset();
+  forget_swept_pages();
+}
+
+void scan_directory(const char* directory) { tree_walk(directory).run(); }

@@ -7,6 +7,9 @@
 // nothing.
 #pragma once
 
+#include <memory>
+#include <string>
+
 // Walks one directory (a DOS path) and everything below it. A directory
 // holding NOSEARCH.FLG is left out with all below it. A directory whose path
 // is longer than 120 characters is skipped with a log line, and the walk goes
@@ -15,3 +18,22 @@
 // a linked directory whose real place is outside the tree is left out, and
 // a linked file is never indexed under the link's name.
 void scan_directory(const char* directory);
+
+// The same walk, begun before the run's sweep: with more than one parse
+// thread its listing starts at once, so the tree's directory searches are
+// made while the sweep reads the page file (it changes the index, never the
+// tree). REQUIRES: the run's settings and index files are as the walk will
+// use them. Walked once, by run(); the listing stops there or with the object.
+class tree_walk {
+ public:
+  explicit tree_walk(const char* directory);
+  ~tree_walk();
+  tree_walk(const tree_walk&) = delete;
+  tree_walk& operator=(const tree_walk&) = delete;
+  void run();
+
+ private:
+  struct listing;
+  std::string directory_;
+  std::unique_ptr<listing> listing_;
+};
