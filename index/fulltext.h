@@ -10,9 +10,10 @@
 //
 // A full-text file is a keyed_file handle of its own kind: keyed_open_mode
 // (index/keyed_file.h) decides how the next open opens it (-2 read-only),
-// keyed_commit_point commits it in the order given among the keyed files (the
-// indexer passes it after the keyword file and before the page file, so a
-// page record is never durable before its text), close_keyed_file closes it,
+// keyed_commit_point commits it before the files after it in the order given
+// (on the handle's own thread, beside the files before it; the indexer passes
+// it after the keyword file and before the page file, so a page record is
+// never durable before its text), close_keyed_file closes it,
 // and a read-only handle joins the host's read sessions
 // (platform/recman/read_session.h) like any keyed file. The record operations
 // of keyed files (query_key, insert_record, ...) are not for it (on a
@@ -25,7 +26,11 @@
 // crash loses only what followed the last commit.
 //
 // Failures: every engine failure ends the program through fatal_error with
-// "BTRIEVE <op> ERROR <status> ON FILE "<path>"", as keyed files do. No query
+// "BTRIEVE <op> ERROR <status> ON FILE "<path>"", as keyed files do. A
+// failure on the handle's thread (a page's add or removal, a commit point's
+// commit) ends it from the caller's thread, at its next call on the file or
+// commit of it, with the text the call that handed the work over would give;
+// nothing after it is committed. No query
 // text can cause an engine failure: queries are built from the terms below,
 // never from a visitor's text.
 #pragma once
@@ -57,9 +62,14 @@ struct fulltext_page {
 };
 
 // Stores a page's text; an entry with the same page number is replaced.
-void fulltext_add_page(keyed_file* file, const fulltext_page& page);
+// The engine's work is done on a thread of the handle's own: the call only
+// hands the page over (waiting while the handle holds its most pages in
+// waiting) and returns. The next commit of the file holds it; every call
+// below sees it.
+void fulltext_add_page(keyed_file* file, fulltext_page page);
 
-// Removes the page's entry; nothing happens when it has none.
+// Removes the page's entry; nothing happens when it has none. Handed over
+// like an add, after the adds before it.
 void fulltext_remove_page(keyed_file* file, std::uint32_t page_number);
 
 // Whether the file holds an entry for the page number.

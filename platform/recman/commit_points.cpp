@@ -4,6 +4,7 @@
 #include <span>
 
 #include "index/keyed_file.h"
+#include "platform/recman/fulltext_statements.h"
 #include "platform/recman/keyed_file_handle.h"
 #include "platform/recman/log_bounds.h"
 #include "platform/recman/timing.h"
@@ -28,6 +29,8 @@ bool batch_full(std::span<keyed_file* const> files) {
 }  // namespace
 
 void commit_file(keyed_file& file, const char* operation) {
+  // A full-text file's pages still on its thread belong to this commit.
+  finish_fulltext_writes(file);
   if (!file.in_transaction) return;
   if (sqlite3_stmt* store_meta = file.store_meta.get()) {
     write_changed_blocks(file, operation);
@@ -45,6 +48,11 @@ void commit_file(keyed_file& file, const char* operation) {
 void keyed_commit_point(std::span<keyed_file* const> in_order) {
   clock_type::time_point now = clock_type::now();
   if (now - last_commit < commit_interval() && !batch_full(in_order)) return;
+  // A full-text file commits on its own thread while the files before it
+  // commit here; its commit_file below waits for it, so the files after it
+  // still commit after it.
+  for (keyed_file* file : in_order)
+    if (file != nullptr) start_fulltext_commit(*file);
   for (keyed_file* file : in_order) {
     if (file == nullptr) continue;
     commit_file(*file, "COMMIT");

@@ -1,5 +1,6 @@
 // The full-text file on SQLite FTS5 (its tables: fulltext_statements.h):
-// making and opening the file, adding and removing entries. The engine's
+// making and opening the file, adding and removing entries (a writer's adds
+// and removals run on its writes thread, fulltext_writes.h). The engine's
 // unicode61 words fold case and diacritics. Excerpts are cut from a lead
 // that holds only the start of the body: an excerpt over a whole large body
 // costs time by its length.
@@ -95,6 +96,88 @@ void load_tokenizer(keyed_file& file, fulltext_statements& statements) {
   statements.tokenizer = {tokenizer, {statements.tokenizer_methods.xDelete}};
 }
 
+// Steps a statement to its end, then resets it and its bindings: 0 when it
+// ran, else the engine's failure.
+int step_to_end(sqlite3_stmt* statement) {
+  int result = sqlite3_step(statement);
+  sqlite3_reset(statement);
+  sqlite3_clear_bindings(statement);
+  return result == SQLITE_DONE ? SQLITE_OK : result;
+}
+
+// Runs one statement a table, each with the page number bound: 0, or the
+// first failure.
+int run_for_each_table(std::array<owned_statement, 4>& statements, std::int64_t page_number) {
+  for (owned_statement& statement : statements) {
+    sqlite3_bind_int64(statement.get(), 1, page_number);
+    if (int result = step_to_end(statement.get())) return result;
+  }
+  return SQLITE_OK;
+}
+
+// SQLITE_ROW when the file holds the page's entry, 0 when not, else the
+// engine's failure.
+int look_up_entry(fulltext_statements& statements, std::uint32_t page_number) {
+  sqlite3_bind_int64(statements.has.get(), 1, page_number);
+  return step_to_end(statements.has.get());
+}
+
+int store_page(fulltext_statements& statements, const fulltext_page& page) {
+  // Asked first: a new page, the common case, then costs one lookup instead
+  // of one a table.
+  int held = look_up_entry(statements, page.page_number);
+  if (held == SQLITE_ROW) {
+    if (int result = run_for_each_table(statements.remove_entry, page.page_number)) return result;
+  } else if (held != SQLITE_OK) {
+    return held;
+  }
+  const std::string_view lead = lead_of(page.body);
+  const std::string_view rest = std::string_view(page.body).substr(lead.size());
+  const std::string packed_rest = packed_text(rest);
+  sqlite3_stmt* add = statements.add_text.get();
+  sqlite3_bind_int64(add, 1, page.page_number);
+  sqlite3_bind_int64(add, 2, page.site_number);
+  bind_text(add, 3, page.title);
+  bind_text(add, 4, page.url_words);
+  bind_text(add, 5, lead);
+  sqlite3_bind_int64(add, 6, static_cast<sqlite3_int64>(rest.size()));
+  sqlite3_bind_blob64(add, 7, packed_rest.data(), packed_rest.size(), SQLITE_STATIC);
+  if (int result = step_to_end(add)) return result;
+  // The full-text tables index the texts as given, which are those stored.
+  add = statements.add_page.get();
+  sqlite3_bind_int64(add, 1, page.page_number);
+  bind_text(add, 2, page.title);
+  bind_text(add, 3, page.url_words);
+  bind_text(add, 4, page.body);
+  if (int result = step_to_end(add)) return result;
+  add = statements.add_title.get();
+  sqlite3_bind_int64(add, 1, page.page_number);
+  bind_text(add, 2, page.title);
+  bind_text(add, 3, page.url_words);
+  if (int result = step_to_end(add)) return result;
+  add = statements.add_lead.get();
+  sqlite3_bind_int64(add, 1, page.page_number);
+  bind_text(add, 2, lead);
+  return step_to_end(add);
+}
+
+// A job of the writes thread: what the calls below and the commit points
+// hand over.
+int run_job(keyed_file& file, const fulltext_job& job) {
+  fulltext_statements& statements = *file.fulltext;
+  switch (job.what) {
+    case fulltext_job::kind::store:
+      return store_page(statements, job.page);
+    case fulltext_job::kind::remove:
+      return run_for_each_table(statements.remove_entry, job.page.page_number);
+    case fulltext_job::kind::commit:
+      break;
+  }
+  if (int result = step_to_end(file.commit.get())) return result;
+  file.in_transaction = false;
+  return SQLITE_OK;
+}
+
 void prepare_fulltext(keyed_file& file) {
   file.fulltext.reset(new fulltext_statements);
   fulltext_statements& statements = *file.fulltext;
@@ -113,25 +196,20 @@ void prepare_fulltext(keyed_file& file) {
   statements.has = prepare(file, "SELECT 1 FROM texts WHERE page = ?1");
   prepare_search_statements(file, statements);
   load_tokenizer(file, statements);
+  if (!file.read_only)
+    statements.writes =
+        std::make_unique<fulltext_writes>([&file](const fulltext_job& job) { return run_job(file, job); });
 }
 
-// Runs one statement a table, each with the page number bound, as one write.
-void run_for_each_table(keyed_file& file, std::array<owned_statement, 4>& statements, std::int64_t page_number,
-                        const char* operation) {
-  for (owned_statement& statement : statements) {
-    sqlite3_bind_int64(statement.get(), 1, page_number);
-    run_to_end(file, statement.get(), operation);
-  }
-}
-
-bool holds_entry(keyed_file& file, fulltext_statements& statements, std::uint32_t page_number, const char* operation) {
-  sqlite3_stmt* has = statements.has.get();
-  sqlite3_bind_int64(has, 1, page_number);
-  int result = sqlite3_step(has);
-  sqlite3_reset(has);
-  sqlite3_clear_bindings(has);
-  if (result != SQLITE_ROW && result != SQLITE_DONE) keyed_engine_fatal(operation, result, file.db.get(), file.path);
-  return result == SQLITE_ROW;
+void hand_over(keyed_file* file, fulltext_job job, const char* operation) {
+  fulltext_statements& statements = statements_of(file, operation);
+  // A write before the failure of an earlier one ends the program, as the
+  // earlier call would have.
+  if (statements.writes && statements.writes->failure()) finish_fulltext_writes(*file);
+  // Outside a transaction nothing is queued (the commit drains), so the
+  // connection is this thread's to begin one.
+  begin_writing(*file, operation);
+  statements.writes->hand_over(std::move(job));
 }
 
 }  // namespace
@@ -141,11 +219,19 @@ fulltext_statements& statements_of(keyed_file* file, const char* operation) {
   return *file->fulltext;
 }
 
-void run_to_end(keyed_file& file, sqlite3_stmt* statement, const char* operation) {
-  int result = sqlite3_step(statement);
-  sqlite3_reset(statement);
-  sqlite3_clear_bindings(statement);
-  if (result != SQLITE_DONE) keyed_engine_fatal(operation, result, file.db.get(), file.path);
+void finish_fulltext_writes(keyed_file& file) {
+  if (!file.fulltext || !file.fulltext->writes) return;
+  fulltext_writes& writes = *file.fulltext->writes;
+  writes.drain();
+  std::optional<fulltext_failure> failed = writes.failure();
+  if (!failed) return;
+  if (failed->exception) std::rethrow_exception(failed->exception);
+  keyed_engine_fatal(failed->operation, failed->engine_result, file.db.get(), file.path);
+}
+
+void start_fulltext_commit(keyed_file& file) {
+  if (!file.fulltext || !file.fulltext->writes || !file.in_transaction) return;
+  file.fulltext->writes->hand_over({fulltext_job::kind::commit, {}});
 }
 
 void bind_text(sqlite3_stmt* statement, int index, std::string_view text) {
@@ -167,58 +253,30 @@ keyed_file* open_fulltext_file(const char* path) {
   return file.release();
 }
 
-void fulltext_add_page(keyed_file* file, const fulltext_page& page) {
-  fulltext_statements& statements = statements_of(file, "INSERT");
-  begin_writing(*file, "INSERT");
-  // Asked first: a new page, the common case, then costs one lookup instead
-  // of one a table.
-  if (holds_entry(*file, statements, page.page_number, "INSERT"))
-    run_for_each_table(*file, statements.remove_entry, page.page_number, "INSERT");
-  const std::string_view lead = lead_of(page.body);
-  const std::string_view rest = std::string_view(page.body).substr(lead.size());
-  const std::string packed_rest = packed_text(rest);
-  sqlite3_stmt* add = statements.add_text.get();
-  sqlite3_bind_int64(add, 1, page.page_number);
-  sqlite3_bind_int64(add, 2, page.site_number);
-  bind_text(add, 3, page.title);
-  bind_text(add, 4, page.url_words);
-  bind_text(add, 5, lead);
-  sqlite3_bind_int64(add, 6, static_cast<sqlite3_int64>(rest.size()));
-  sqlite3_bind_blob64(add, 7, packed_rest.data(), packed_rest.size(), SQLITE_STATIC);
-  run_to_end(*file, add, "INSERT");
-  // The full-text tables index the texts as given, which are those stored.
-  add = statements.add_page.get();
-  sqlite3_bind_int64(add, 1, page.page_number);
-  bind_text(add, 2, page.title);
-  bind_text(add, 3, page.url_words);
-  bind_text(add, 4, page.body);
-  run_to_end(*file, add, "INSERT");
-  add = statements.add_title.get();
-  sqlite3_bind_int64(add, 1, page.page_number);
-  bind_text(add, 2, page.title);
-  bind_text(add, 3, page.url_words);
-  run_to_end(*file, add, "INSERT");
-  add = statements.add_lead.get();
-  sqlite3_bind_int64(add, 1, page.page_number);
-  bind_text(add, 2, lead);
-  run_to_end(*file, add, "INSERT");
+void fulltext_add_page(keyed_file* file, fulltext_page page) {
+  hand_over(file, {fulltext_job::kind::store, std::move(page)}, "INSERT");
 }
 
 void fulltext_remove_page(keyed_file* file, std::uint32_t page_number) {
-  fulltext_statements& statements = statements_of(file, "DELETE");
-  begin_writing(*file, "DELETE");
-  run_for_each_table(*file, statements.remove_entry, page_number, "DELETE");
+  fulltext_job job{fulltext_job::kind::remove, {}};
+  job.page.page_number = page_number;
+  hand_over(file, std::move(job), "DELETE");
 }
 
 bool fulltext_has_page(keyed_file* file, std::uint32_t page_number) {
   fulltext_statements& statements = statements_of(file, "QUERY");
+  finish_fulltext_writes(*file);
   use_snapshot(*file);
-  return holds_entry(*file, statements, page_number, "QUERY");
+  int result = look_up_entry(statements, page_number);
+  if (result != SQLITE_ROW && result != SQLITE_OK) keyed_engine_fatal("QUERY", result, file->db.get(), file->path);
+  return result == SQLITE_ROW;
 }
 
 void fulltext_remove_pages_above(keyed_file* file, std::optional<std::uint32_t> highest) {
   fulltext_statements& statements = statements_of(file, "DELETE");
+  finish_fulltext_writes(*file);
   begin_writing(*file, "DELETE");
   // Page numbers are never negative: above -1 is every entry.
-  run_for_each_table(*file, statements.remove_entries_above, highest ? std::int64_t{*highest} : -1, "DELETE");
+  if (int result = run_for_each_table(statements.remove_entries_above, highest ? std::int64_t{*highest} : -1))
+    keyed_engine_fatal("DELETE", result, file->db.get(), file->path);
 }

@@ -145,6 +145,7 @@ void prepare_search_statements(keyed_file& file, fulltext_statements& statements
 fulltext_result fulltext_search(keyed_file* file, const fulltext_query& query, std::uint32_t offset,
                                 std::uint32_t limit) {
   statements_of(file, "QUERY");
+  finish_fulltext_writes(*file);
   fulltext_result result;
   match_expressions match =
       match_expressions_of(query, [file](std::string_view text) { return tokens_of(*file, text); });

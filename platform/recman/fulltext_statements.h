@@ -1,6 +1,7 @@
 // Inside the full-text file: its tables and the statements a handle keeps
-// prepared. fulltext.cpp makes the file and changes its entries,
-// fulltext_search.cpp ranks and cuts excerpts.
+// prepared. fulltext.cpp makes the file and changes its entries (a writer's
+// on its own thread, fulltext_writes.h), fulltext_search.cpp ranks and cuts
+// excerpts.
 //
 // Table texts holds what is stored of each page (rowid: the page number):
 // its site, title, URL words, and its body as its lead and the rest deflated
@@ -23,6 +24,7 @@
 #include <memory>
 #include <string_view>
 
+#include "platform/recman/fulltext_writes.h"
 #include "platform/recman/keyed_file_handle.h"
 
 // Deletes a tokenizer through its own methods.
@@ -50,14 +52,24 @@ struct fulltext_statements {
   // The engine's own tokenizer, so query words are cut as the text was.
   fts5_tokenizer tokenizer_methods{};
   std::unique_ptr<Fts5Tokenizer, tokenizer_release> tokenizer;
+  // A writer's adds and removals (null for a reader). Last: its thread ends
+  // before the statements it runs go.
+  std::unique_ptr<fulltext_writes> writes;
 };
+
+// Waits for the writes handed over to the file's thread, then raises the
+// failure that stopped it, if one did, as the call that handed it over would
+// have: the writer's thread may use the connection again once it returns.
+void finish_fulltext_writes(keyed_file& file);
+// At a commit point: the file's commit is handed to its thread, after the
+// writes before it, so that it runs beside the commits of the files before
+// it in the order; commit_file waits for it. Nothing for any other file.
+void start_fulltext_commit(keyed_file& file);
 
 // Prepares the statements of fulltext_search.cpp.
 void prepare_search_statements(keyed_file& file, fulltext_statements& statements);
 
 // The statements of a full-text handle; fatal (status 3) for any other.
 fulltext_statements& statements_of(keyed_file* file, const char* operation);
-// Steps a statement to its end, then resets it and its bindings.
-void run_to_end(keyed_file& file, sqlite3_stmt* statement, const char* operation);
 // Binds text that outlives the statement's run.
 void bind_text(sqlite3_stmt* statement, int index, std::string_view text);

@@ -13,14 +13,10 @@
 #include <vector>
 
 #include "platform/recman/fulltext_texts.h"
+#include "tests/recman/fulltext_fixture.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
-
-fulltext_page page(std::uint32_t number, std::uint32_t site, std::string title, std::string body,
-                   std::string url_words = "", std::string headings = "") {
-  return {number, site, std::move(title), std::move(url_words), std::move(headings), std::move(body)};
-}
 
 // A handful of pages, each there to be found (or not) by the cases below.
 void add_sample_pages(keyed_file* file) {
@@ -34,7 +30,6 @@ void add_sample_pages(keyed_file* file) {
   fulltext_add_page(file, page(5, 1, "Indexes", "Indexing and indexes.", "indexes"));
 }
 
-fulltext_term word(std::string text) { return {{std::move(text)}, false, false}; }
 fulltext_term prefix(std::string text) { return {{std::move(text)}, true, false}; }
 fulltext_term without(std::string text) { return {{std::move(text)}, false, true}; }
 fulltext_term phrase(std::vector<std::string> words) { return {std::move(words), false, false}; }
@@ -198,20 +193,6 @@ std::string long_body(const std::string& tag) {
   body += " across" + tag + "word";
   for (int i = 0; i < 300; ++i) body += " filler" + std::to_string(i);
   return body + " last" + tag;
-}
-
-// Whether the engine's indexes hold exactly the words of the stored texts
-// (the engine's own check, read back through the file's view).
-void expect_indexes_match_texts(const std::string& path) {
-  sqlite3* db = nullptr;
-  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-  ASSERT_EQ(register_text_functions(db), SQLITE_OK);
-  for (const char* table : {"pages", "titles", "leads"}) {
-    std::string check = std::string("INSERT INTO ") + table + "(" + table + ", rank) VALUES('integrity-check', 1)";
-    EXPECT_EQ(sqlite3_exec(db, check.c_str(), nullptr, nullptr, nullptr), SQLITE_OK)
-        << table << ": " << sqlite3_errmsg(db);
-  }
-  sqlite3_close(db);
 }
 
 // A changed page's words leave the indexes with it: the engine takes them
