@@ -134,27 +134,26 @@ bool advance_merge(keyed_file& file, merge_job& job) {
     input.block.next();
     while (!input.block.valid() && !input.done) load_next_block(file, input);
   };
+  std::vector<merge_input*> standing;  // the inputs on the least entry
   while (read < job.share) {
-    merge_input* least = nullptr;
-    for (merge_input& input : job.inputs)
-      if (!input.done && (!least || input.block.entry().bytes < least->block.entry().bytes)) least = &input;
-    if (least == nullptr) {
+    // One comparison per input: the least entry, the youngest input on it.
+    merge_input* youngest = nullptr;
+    standing.clear();
+    for (merge_input& input : job.inputs) {
+      if (input.done) continue;
+      const int order = youngest ? input.block.entry().bytes.compare(youngest->block.entry().bytes) : -1;
+      if (order < 0) standing.clear();
+      if (order < 0 || (order == 0 && input.run.age > youngest->run.age)) youngest = &input;
+      if (order <= 0) standing.push_back(&input);
+    }
+    if (youngest == nullptr) {
       job.output.finish(file);
       drop_inputs(file, job);
       return true;
     }
-    const std::string bytes = least->block.entry().bytes;
-    key_entry out;
-    std::int64_t youngest = -1;
-    for (merge_input& input : job.inputs) {
-      if (input.done || input.block.entry().bytes != bytes) continue;
-      if (input.run.age > youngest) {
-        youngest = input.run.age;
-        out = input.block.entry();
-      }
-      advance(input);
-    }
+    const key_entry& out = youngest->block.entry();
     if (!out.tombstone || job.older_left) job.output.add(file, out.bytes, out.tombstone);
+    for (merge_input* input : standing) advance(*input);
   }
   return false;
 }
