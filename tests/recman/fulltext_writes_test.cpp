@@ -62,7 +62,10 @@ TEST(FulltextWrites, AFailureOnTheWritesThreadEndsTheRunAtTheNextCall) {
          commit_now(file);
        }},
       {"lookup", [](keyed_file* file) { fulltext_has_page(file, 2); }},
-      {"search", [](keyed_file* file) { fulltext_search(file, {{word("old")}, {}}, 0, 10); }},
+      {"search",
+       [](keyed_file* file) {
+         fulltext_search(file, {{word("old")}, {}}, 0, 10);
+       }},
       {"removal of orphans", [](keyed_file* file) { fulltext_remove_pages_above(file, 0u); }},
   };
   for (const failing_write& failing : writes) {
