@@ -31,6 +31,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 inline constexpr int screen_columns = 80;
 inline constexpr int screen_rows = 25;
@@ -104,6 +105,16 @@ void console_print(const char* text);
 // printf-style console_print. The format is always the program's own; text
 // from outside goes in as a "%s" argument.
 void console_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// A value field of a full-screen display: the same as set_attribute,
+// move_cursor(column, row) and console_print of the text (up to its first
+// zero byte) cut to width and padded with blanks to it, except that bytes
+// below 0x20 show as blanks, so text from outside cannot move the cursor out
+// of its field. While an image is shown the write may be held back and
+// replaced by the next write to the same field; every other console call
+// (a draw and a key wait included) and every read of the cells or the cursor
+// applies it first, so nothing can see that it waited.
+void console_field(int column, int row, int width, std::uint8_t attribute, std::string_view text);
 
 // Off a terminal: writes the text and a line feed to the plain output at
 // once, even while a full-screen image is shown, so that a script sees a

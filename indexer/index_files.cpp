@@ -54,6 +54,16 @@ std::optional<std::uint32_t> highest_page_number() {
   return get_u32(page.data(), pagedat::page_number);
 }
 
+// The page file's highest page number as it last answered, carried on
+// through the run's own page records: only this file inserts and removes
+// them, so a new page needs no question. A removal may take the highest one
+// away; the next page asks again.
+struct highest_page_known {
+  bool known = false;
+  std::optional<std::uint32_t> number;
+};
+highest_page_known known_highest_page;
+
 std::array<std::uint8_t, 4> number_key(std::uint32_t number) {
   std::array<std::uint8_t, 4> key;
   put_u32(key.data(), 0, number);
@@ -66,6 +76,7 @@ void open_index_files(const std::string& keyword_path, const std::string& page_p
   indexer.keyword_file = open_or_create(keyword_path, keyword_file_spec(), keydat::size);
   indexer.page_file = open_or_create(page_path, page_file_spec(), pagedat::size);
   indexer.domain_file = open_or_create(domain_path, domain_file_spec(), domaindat::size);
+  known_highest_page = {};
 }
 
 void keep_fulltext_file(const std::string& fulltext_path, bool ranked) {
@@ -80,6 +91,7 @@ void close_index_files() {
     if (*file != nullptr) close_keyed_file(*file);
     *file = nullptr;
   }
+  known_highest_page = {};
 }
 
 void remove_orphan_keywords() {
@@ -113,6 +125,7 @@ void delete_page_references(std::uint32_t page_number) {
     while (qeqbtv(key.data(), pagedat::key_page)) {
       read_at_position(nullptr, record_position(), pagedat::key_page);
       delete_record();
+      known_highest_page = {};
     }
   }
   {
@@ -134,22 +147,31 @@ void commit_page() {
 }
 
 std::uint32_t next_page_number() {
-  std::optional<std::uint32_t> highest = highest_page_number();
-  return highest ? *highest + 1 : 0;
+  if (!known_highest_page.known) known_highest_page = {true, highest_page_number()};
+  return known_highest_page.number ? *known_highest_page.number + 1 : 0;
+}
+
+void insert_page_record(const PageDat& page) {
+  insert_record(page.data());
+  const std::uint32_t number = get_u32(page.data(), pagedat::page_number);
+  if (known_highest_page.known && (!known_highest_page.number || number > *known_highest_page.number))
+    known_highest_page.number = number;
 }
 
 std::uint32_t site_number_of(const std::string& site_url) {
   const keyed_file_selection domain_file(indexer.domain_file);
   DomainDat site{};
-  std::uint32_t highest = 0;
-  if (query_key(nullptr, domaindat::key_number, key_query::last)) {
-    read_at_position(site.data(), record_position(), domaindat::key_number);
-    highest = get_u32(site.data(), domaindat::site_number);
-  }
   put_text(site.data(), domaindat::site_url, domaindat::site_url_width, site_url);
   if (qeqbtv(site.data(), domaindat::key_site)) {
     read_at_position(site.data(), record_position(), domaindat::key_site);
     return get_u32(site.data(), domaindat::site_number);
+  }
+  // Only a new site needs the highest number.
+  std::uint32_t highest = 0;
+  DomainDat last{};
+  if (query_key(nullptr, domaindat::key_number, key_query::last)) {
+    read_at_position(last.data(), record_position(), domaindat::key_number);
+    highest = get_u32(last.data(), domaindat::site_number);
   }
   put_u32(site.data(), domaindat::site_number, highest + 1);
   insert_record(site.data());

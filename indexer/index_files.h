@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <string>
 
+#include "index/records.h"
+
 // Creates each file that does not exist (and the directories on its way),
 // then opens the keyword, page and
 // domain file in that order. Paths are DOS paths.
@@ -39,6 +41,11 @@ void commit_page();
 
 // The page number a new page gets: the highest one plus 1, 0 for none.
 std::uint32_t next_page_number();
+
+// Inserts a page record. Page records are inserted only here and removed
+// only by delete_page_references, which keeps next_page_number's answer
+// without a question to the file. REQUIRES: the page file is selected.
+void insert_page_record(const PageDat& page);
 
 // The site's number, giving it a domain record (the highest number plus 1,
 // 1 for the first) when it has none.

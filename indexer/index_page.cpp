@@ -47,8 +47,9 @@ void keep_unchanged_page(const std::string& path, const page_location& location,
 // its keyword inserted and shown again.
 class keyword_store final : public page_sink {
  public:
-  keyword_store(std::uint32_t page_number, std::uint32_t site_number) : site_number_(site_number) {
+  keyword_store(std::uint32_t page_number, std::uint32_t site_number) {
     put_u32(record_.data(), keydat::page_number, page_number);
+    put_u32(record_.data(), keydat::site_number, site_number);
   }
 
   void title(const std::string& text) override { status_title(text.c_str()); }
@@ -57,7 +58,6 @@ class keyword_store final : public page_sink {
     status_keyword(text);
     if (!first) return;
     put_text(record_.data(), keydat::keyword, keydat::keyword_width, text.substr(0, keyword_characters));
-    put_u32(record_.data(), keydat::site_number, site_number_);
     insert_record(record_.data());
     ++indexer.counts.keywords;
     status_keyword(text);
@@ -65,7 +65,6 @@ class keyword_store final : public page_sink {
 
  private:
   KeyDat record_{};
-  std::uint32_t site_number_;
 };
 
 // The workers' parse of the page, when they have one that is whole.
@@ -122,7 +121,7 @@ void store_page(const page_location& location, std::uint32_t size, std::uint16_t
   put_unterminated_text(page.data(), pagedat::excerpt, pagedat::excerpt_width,
                         std::string_view(parsed.excerpt.text, parsed.excerpt.length));
   page[pagedat::dos_directory] = static_cast<std::uint8_t>(indexer.server_drive);
-  insert_record(page.data());
+  insert_page_record(page);
   note_page_file_change();
   if (parsed.marked) {
     delete_page_references(page_number);

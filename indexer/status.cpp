@@ -1,5 +1,4 @@
 // Field writers of the status screen.
-#include <array>
 #include <string>
 #include <string_view>
 
@@ -42,17 +41,7 @@ void write_field(int row, std::string_view text) {
   if (text != given_fields[row]) {
     given_fields[row].assign(text);
     // "%-59.59s": cut, then padded, so a shorter value wipes the longer one.
-    const std::string_view value = text.substr(0, text.find('\0')).substr(0, status_value_width);
-    std::array<char, status_value_width + 1> shown;
-    shown.fill(' ');
-    shown.back() = '\0';
-    // Page text must not steer the console: a control byte (an escape
-    // sequence, a tab) would move the cursor out of the field.
-    for (std::size_t i = 0; i < value.size(); ++i)
-      shown[i] = static_cast<unsigned char>(value[i]) < 0x20 ? ' ' : value[i];
-    set_attribute(status_value_attribute);
-    move_cursor(status_value_column, row);
-    console_print(shown.data());
+    console_field(status_value_column, row, status_value_width, status_value_attribute, text);
   }
   write_time_row();
 }

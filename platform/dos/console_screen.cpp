@@ -1,6 +1,7 @@
 // The cell buffer: cursor, attributes, output region, text and ANSI
 // sequences. Every change ends in display_changed, which decides whether
-// the terminal is redrawn now.
+// the terminal is redrawn now. A field write may wait (see held_field);
+// every other entry here writes it first.
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
@@ -13,6 +14,19 @@ namespace {
 
 console_state state;
 bool started = false;
+
+// A status display rewrites one field for every word it handles, far more
+// often than anyone looks: the last field write waits here until the next
+// console call, so only the last of a run of writes to a field is made.
+struct held_field {
+  bool waiting = false;
+  int column = 0;
+  int row = 0;
+  int width = 0;
+  std::uint8_t attribute = 0;
+  std::string text;  // cut to the width; zero and control bytes not yet blanked
+};
+held_field held;
 
 constexpr std::uint8_t blank = ' ';
 constexpr int last_column = screen_columns - 1;
@@ -210,11 +224,53 @@ bool ansi_byte(std::uint8_t c) {
   }
 }
 
+// The characters a field shows: the text up to its first zero byte, its
+// control bytes as blanks, then blanks to the width.
+template <typename Put>
+void field_chars(std::string_view text, int width, Put put) {
+  bool ended = false;
+  for (std::size_t at = 0; at < static_cast<std::size_t>(width); ++at) {
+    const auto c = !ended && at < text.size() ? static_cast<std::uint8_t>(text[at]) : blank;
+    ended = ended || c == 0;
+    put(at, c < 0x20 ? blank : c);
+  }
+}
+
+// What set_attribute, move_cursor and console_print of the padded text do
+// when the field lies before the last column, no sequence is open and an
+// image is shown (so nothing goes to the plain output).
+void write_held_field() {
+  if (!held.waiting) return;
+  held.waiting = false;
+  set_requested_attribute(held.attribute);
+  std::uint8_t* cells = state.cells.data() + cell_offset(held.column, held.row);
+  field_chars(held.text, held.width, [cells](std::size_t at, std::uint8_t c) {
+    cells[2 * at] = c;
+    cells[2 * at + 1] = state.attribute;
+  });
+  state.column = held.column + held.width;
+  state.row = held.row;
+  state.pending_wrap = false;
+}
+
+bool can_hold(int column, int row, int width) {
+  return state.full_screen && state.ansi_state == 0 && column >= 0 && row >= 0 && row <= last_row &&
+         column + width <= last_column;
+}
+
+bool same_field(int column, int row, int width, std::uint8_t attribute) {
+  return held.waiting && held.column == column && held.row == row && held.width == width && held.attribute == attribute;
+}
+
 }  // namespace
 
-console_state& console_screen() { return state; }
+console_state& console_screen() {
+  write_held_field();
+  return state;
+}
 
 void reset_console_screen(bool colour) {
+  held.waiting = false;
   state = console_state{};
   state.colour = colour;
   fill_screen(0x07);
@@ -256,47 +312,69 @@ std::uint8_t map_attribute(std::uint8_t attribute) {
 }
 
 void hide_cursor() {
+  write_held_field();
   state.cursor_shown = false;
   display_changed();
 }
 
 void show_cursor() {
+  write_held_field();
   state.cursor_shown = true;
   display_changed();
 }
 
-bool cursor_visible() { return state.cursor_shown; }
+bool cursor_visible() {
+  write_held_field();
+  return state.cursor_shown;
+}
 
-void set_attribute(std::uint8_t attribute) { set_requested_attribute(attribute); }
+void set_attribute(std::uint8_t attribute) {
+  write_held_field();
+  set_requested_attribute(attribute);
+}
 
-std::uint8_t current_attribute() { return state.attribute; }
+std::uint8_t current_attribute() {
+  write_held_field();
+  return state.attribute;
+}
 
 void clear_screen(std::uint8_t attribute) {
+  write_held_field();
   set_requested_attribute(attribute);
   fill_screen(state.attribute);
   display_changed();
 }
 
 void set_output_region(int top, int bottom) {
+  write_held_field();
   if (top < 0 || top > bottom || bottom > last_row) return;
   state.region_top = top;
   state.region_bottom = bottom;
 }
 
 void release_output_region() {
+  write_held_field();
   state.region_top = 0;
   state.region_bottom = last_row;
 }
 
 void move_cursor(int column, int row) {
+  write_held_field();
   state.column = clamp_column(column);
   state.row = clamp_row(row);
   state.pending_wrap = false;
   display_changed();
 }
 
-int cursor_column() { return state.column; }
-int cursor_row() { return state.row; }
+int cursor_column() {
+  write_held_field();
+  return state.column;
+}
+
+int cursor_row() {
+  write_held_field();
+  return state.row;
+}
 
 namespace {
 
@@ -320,6 +398,7 @@ std::size_t put_run(const char* text) {
 }  // namespace
 
 void console_print(const char* text) {
+  write_held_field();
   if (text == nullptr) return;
   // Plain output keeps the text's own bytes, without the sequences, and
   // only while no full-screen image is up.
@@ -355,15 +434,45 @@ void console_printf(const char* format, ...) {
 }
 
 void show_screen_image(const std::uint8_t* image) {
+  write_held_field();
   if (image == nullptr) return;
   std::memcpy(state.cells.data(), image, screen_image_bytes);
   state.full_screen = true;
   display_changed();
 }
 
-std::uint8_t screen_char(int column, int row) { return state.cells[cell_offset(column, row)]; }
+void console_field(int column, int row, int width, std::uint8_t attribute, std::string_view text) {
+  width = std::max(width, 0);
+  text = text.substr(0, static_cast<std::size_t>(width));
+  if (!same_field(column, row, width, attribute)) {
+    write_held_field();
+    if (!can_hold(column, row, width)) {
+      std::string shown(static_cast<std::size_t>(width), static_cast<char>(blank));
+      field_chars(text, width, [&shown](std::size_t at, std::uint8_t c) { shown[at] = static_cast<char>(c); });
+      set_attribute(attribute);
+      move_cursor(column, row);
+      console_print(shown.c_str());
+      return;
+    }
+    held.waiting = true;
+    held.column = column;
+    held.row = row;
+    held.width = width;
+    held.attribute = attribute;
+  }
+  held.text.assign(text);
+  display_changed();
+}
 
-std::uint8_t screen_attribute(int column, int row) { return state.cells[cell_offset(column, row) + 1]; }
+std::uint8_t screen_char(int column, int row) {
+  write_held_field();
+  return state.cells[cell_offset(column, row)];
+}
+
+std::uint8_t screen_attribute(int column, int row) {
+  write_held_field();
+  return state.cells[cell_offset(column, row) + 1];
+}
 
 std::string screen_row_text(int row) {
   std::string text(screen_columns, ' ');

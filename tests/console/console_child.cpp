@@ -39,6 +39,14 @@ void status_scene() {
   console_print("after\n");
 }
 
+// A field write that waits is drawn before a key wait and at the end.
+void field_scene() {
+  show_screen_image(status_image());
+  console_field(17, 9, 59, 0x1F, "Waiting");
+  read_key();
+  console_field(17, 9, 59, 0x1F, "Ending");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -48,6 +56,8 @@ int main(int argc, char** argv) {
     usage_scene();
   } else if (scene == "status") {
     status_scene();
+  } else if (scene == "field") {
+    field_scene();
   } else if (scene == "colour") {
     std::printf("%s\n", console_is_colour() ? "colour" : "monochrome");
   } else if (scene == "keys") {

@@ -42,6 +42,15 @@ TEST(Terminal, DrawsCellsAndPutsTheTerminalBack) {
   EXPECT_TRUE(line_mode(child.terminal_after));
 }
 
+TEST(Terminal, AFieldWriteThatWaitsIsDrawnAtTheKeyWaitAndAtTheEnd) {
+  // The key is typed only once the first text is on the terminal.
+  child_result child = run_child_on_terminal("field", "Waiting", "x", false);
+  EXPECT_EQ(child.exit_status, 0);
+  std::size_t first = child.output.find("Waiting");
+  ASSERT_NE(first, std::string::npos);
+  EXPECT_NE(child.output.find("Ending", first), std::string::npos);
+}
+
 TEST(Terminal, KeysArriveWithoutEnter) {
   child_result child = run_child_on_terminal("wait", "Press", "x", false);
   EXPECT_EQ(child.exit_status, 0);

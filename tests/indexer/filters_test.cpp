@@ -102,4 +102,13 @@ TEST(TimeLimit, CountsElapsedMinutesAcrossMidnight) {
   for (const test_case& c : cases) EXPECT_EQ(minutes_left(c.start, c.limit, c.now), c.left) << c.start << " " << c.now;
 }
 
+// Each new limit is counted from its own start, in the same minute too.
+TEST(TimeLimit, ANewLimitReplacesTheMinutesLeft) {
+  for (int limit : {60, 5, 360, 5}) {
+    start_time_limit(limit);
+    int left = time_left();
+    EXPECT_TRUE(left == limit || left == limit - 1) << limit << ": " << left;
+  }
+}
+
 }  // namespace

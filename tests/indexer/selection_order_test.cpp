@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <initializer_list>
 #include <span>
 #include <string>
@@ -13,6 +14,7 @@
 #include "host/console.h"
 #include "index/fulltext.h"
 #include "index/keyed_file.h"
+#include "index/records.h"
 #include "indexer/index_files.h"
 #include "indexer/index_page.h"
 #include "indexer/run_state.h"
@@ -124,10 +126,44 @@ TEST_F(SelectionOrder, PageStoreSelectsAndReselectsInItsOrder) {
       {"new", "PAGE.HTM", 10, joined({lookup, held, next_number, site, words, end})},
       {"unchanged", "PAGE.HTM", 10, joined({lookup, held, "reselect"})},
       {"changed", "PAGE.HTM", 11, joined({lookup, held, removal, next_number, site, words, end})},
-      {"marked", "MARKED.HTM", 5, joined({lookup, held, next_number, site, words, removal, end})},
+      // The page stored before it gave the page number without a question.
+      {"marked", "MARKED.HTM", 5, joined({lookup, held, site, words, removal, end})},
       {"unreadable", "GONE.HTM", 5, joined({lookup, held, next_number, site, end})},
   };
   for (const test_case& c : cases) EXPECT_EQ(indexed(c.name, c.size), c.calls) << c.what;
+}
+
+// A page number is the page file's highest plus one, as the file would
+// answer now: after removals too, the highest one's included.
+TEST_F(SelectionOrder, PageNumbersFollowTheHighestOneInTheFile) {
+  auto asked = [] {
+    const keyed_file_selection page_file(indexer.page_file);
+    if (!query_key(nullptr, pagedat::key_page, key_query::last)) return std::uint32_t{0};
+    PageDat page{};
+    read_at_position(page.data(), record_position(), pagedat::key_page);
+    return get_u32(page.data(), pagedat::page_number) + 1;
+  };
+  for (const char* name : {"a", "b", "c", "d"}) dir_.write("web/" + std::string(name) + ".htm", "words");
+  dir_.write("web/marked.htm", "<!-- NOSEARCH> words");
+  const struct test_case {
+    const char* what;
+    std::function<void()> step;
+    std::uint32_t next;
+  } cases[] = {
+      {"first page", [&] { indexed("A.HTM", 5); }, 1},
+      {"second page", [&] { indexed("B.HTM", 5); }, 2},
+      {"the highest page changed", [&] { indexed("B.HTM", 6); }, 2},
+      {"a marked page, stored and removed", [&] { indexed("MARKED.HTM", 5); }, 2},
+      {"a page after it", [&] { indexed("C.HTM", 5); }, 3},
+      {"the highest removed", [] { delete_page_references(2); }, 2},
+      {"a lower one removed", [] { delete_page_references(0); }, 2},
+      {"a page after the removals", [&] { indexed("D.HTM", 5); }, 3},
+  };
+  for (const test_case& c : cases) {
+    c.step();
+    EXPECT_EQ(asked(), c.next) << c.what;
+    EXPECT_EQ(next_page_number(), c.next) << c.what;
+  }
 }
 
 // A ranked run gives an unchanged page its missing text entry after the
