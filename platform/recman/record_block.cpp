@@ -106,6 +106,12 @@ bool record_block::empty() const {
   return std::none_of(present.begin(), present.end(), [](bool p) { return p; });
 }
 
+void record_block::reset(int per_block) {
+  slots.resize(static_cast<std::size_t>(per_block));
+  for (std::string& slot : slots) slot.clear();
+  present.assign(static_cast<std::size_t>(per_block), false);
+}
+
 std::string encode_record_block(const record_block& block) {
   static const std::string nothing;
   std::string out;
@@ -124,7 +130,7 @@ std::string encode_record_block(const record_block& block) {
 }
 
 bool decode_record_block(const std::string& data, int per_block, record_block& block) {
-  block = record_block(per_block);
+  block.reset(per_block);
   std::string record;
   bool fits = true;
   bool whole = walk_block(data, record, [&](std::uint64_t slot, const std::string& bytes) {

@@ -23,6 +23,8 @@ struct record_block {
   std::vector<std::string> slots;  // per_block of them
   std::vector<bool> present;
   bool empty() const;
+  // Empty again, per_block slots, keeping the buffers it had.
+  void reset(int per_block);
 };
 
 std::string encode_record_block(const record_block& block);

@@ -10,6 +10,10 @@ namespace {
 
 namespace status = recman_status;
 
+// Enough for the blocks of a commit of short records, little beside the
+// batch they held.
+inline constexpr std::size_t most_spare_blocks = 4096;
+
 std::int64_t block_of(const record_store& records, std::int64_t position) { return position / records.per_block; }
 int slot_of(const record_store& records, std::int64_t position) {
   return static_cast<int>(position % records.per_block);
@@ -42,7 +46,12 @@ record_block& changed_block(keyed_file& file, std::int64_t number, const char* o
   record_store& records = file.records;
   auto found = records.changed.find(number);
   if (found != records.changed.end()) return found->second;
-  record_block block(records.per_block);
+  record_block block;
+  if (!records.spare.empty()) {
+    block = std::move(records.spare.back());
+    records.spare.pop_back();
+  }
+  block.reset(records.per_block);
   if (stored_block(file, number, operation) && !decode_record_block(records.read_data, records.per_block, block))
     keyed_fatal(operation, status::io_error, file.path);
   return records.changed.emplace(number, std::move(block)).first->second;
@@ -110,6 +119,8 @@ void write_changed_blocks(keyed_file& file, const char* operation) {
     sqlite3_bind_blob(put, 2, data.data(), static_cast<int>(data.size()), SQLITE_STATIC);
     run_simple(file, put, operation);
   }
+  for (auto& [number, block] : records.changed)
+    if (records.spare.size() < most_spare_blocks) records.spare.push_back(std::move(block));
   records.changed.clear();
   // The read block may be one the commit replaced.
   forget_read_block(records);

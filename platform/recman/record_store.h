@@ -16,6 +16,9 @@ struct keyed_file;
 struct record_store {
   int per_block = 1;
   std::map<std::int64_t, record_block> changed;
+  // Blocks a commit wrote, kept for their buffers: a batch of new records
+  // then costs no allocation per record.
+  std::vector<record_block> spare;
   std::int64_t read_number = -1;  // the block in read_data; -1 none
   bool read_found = false;        // whether the file holds that block
   std::string read_data;
