@@ -193,7 +193,11 @@ void prepare_fulltext(keyed_file& file) {
     statements.remove_entry[table] = prepare(file, from + " WHERE rowid = ?1");
     statements.remove_entries_above[table] = prepare(file, from + " WHERE rowid > ?1");
   }
-  statements.has = prepare(file, "SELECT 1 FROM texts WHERE page = ?1");
+  // Asked of the titles index's row of sizes, which every entry has (the
+  // tables take an entry's rows in one transaction): a few bytes a page, so
+  // a run over unchanged pages reads a few pages of the file, where texts
+  // holds a page's lead in its row.
+  statements.has = prepare(file, "SELECT 1 FROM titles_docsize WHERE id = ?1");
   prepare_search_statements(file, statements);
   load_tokenizer(file, statements);
   if (!file.read_only)
