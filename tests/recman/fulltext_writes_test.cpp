@@ -152,11 +152,7 @@ constexpr std::uint32_t pages_after = 200;
 TEST(FulltextWrites, KilledWriterKeepsEveryPageHandedOverBeforeItsCommit) {
   temp_directory dir;
   const std::string path = dir / "QS_WWWF.DAT";
-  int ready[2];
-  ASSERT_EQ(pipe(ready), 0);
-  pid_t writer = fork();
-  ASSERT_GE(writer, 0);
-  if (writer == 0) {
+  kill_writer_after([&] {
     keyed_open_mode(0);
     keyed_file* file = open_fulltext_file(path.c_str());
     // Handed over faster than the engine stores them, so pages can still
@@ -169,12 +165,7 @@ TEST(FulltextWrites, KilledWriterKeepsEveryPageHandedOverBeforeItsCommit) {
     for (std::uint32_t number = committed_pages; number < committed_pages + pages_after; ++number)
       fulltext_add_page(file, page(number, 1, "Lost", long_text("lost")));
     fulltext_remove_page(file, 1);
-    char byte = 1;
-    if (write(ready[1], &byte, 1) != 1) _exit(1);
-    pause();
-    _exit(1);
-  }
-  kill_when_ready(writer, ready);
+  });
   if (HasFatalFailure()) return;
 
   keyed_open_mode(-2);

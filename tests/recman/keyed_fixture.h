@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -109,9 +110,20 @@ inline keyed_file* new_generic_file(const std::string& path, int buffer_length) 
   return open_keyed_file(path.c_str(), buffer_length);
 }
 
-// Waits for the writer in a child process to say on the pipe that it is
-// ready, kills it (SIGKILL) there and reaps it; the pipe is closed.
-inline void kill_when_ready(pid_t writer, int ready[2]) {
+// Runs work in a child process that then waits, and kills it with SIGKILL
+// once work is done: the kill comes at a known point of a writer's work.
+inline void kill_writer_after(const std::function<void()>& work) {
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  pid_t writer = fork();
+  ASSERT_GE(writer, 0);
+  if (writer == 0) {
+    work();
+    char byte = 1;
+    if (write(ready[1], &byte, 1) != 1) _exit(1);
+    pause();
+    _exit(1);
+  }
   char byte = 0;
   ASSERT_EQ(read(ready[0], &byte, 1), 1);
   kill(writer, SIGKILL);

@@ -199,12 +199,7 @@ TEST(KeyedProcesses, KilledWriterLeavesExactlyTheCommittedRecords) {
   temp_directory dir;
   std::string path = dir / "QS_WWWK.DAT";
   close_keyed_file(new_keyword_file(path));
-  int ready[2];
-  ASSERT_EQ(pipe(ready), 0);
-
-  pid_t writer = fork();
-  ASSERT_GE(writer, 0);
-  if (writer == 0) {
+  kill_writer_after([&] {
     keyed_open_mode(0);
     keyed_file* file = open_keyed_file(path.c_str(), keydat::size);
     insert_page(0);
@@ -214,12 +209,7 @@ TEST(KeyedProcesses, KilledWriterLeavesExactlyTheCommittedRecords) {
     insert_page(2);
     delete_page_records(1, 3);
     insert_record(make_keydat(3, "half", 0).data());
-    char byte = 1;
-    if (write(ready[1], &byte, 1) != 1) _exit(1);
-    pause();  // killed here, in the middle of the batch
-    _exit(1);
-  }
-  kill_when_ready(writer, ready);
+  });
   if (HasFatalFailure()) return;
 
   constexpr std::uint32_t committed = 2 * words_per_page - 5;

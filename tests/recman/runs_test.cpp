@@ -213,11 +213,7 @@ TEST(KeyedRuns, WriterKilledInAMergeLeavesTheCommittedRecords) {
                                           "k", "l", "m", "n", "o", "p", "q", "r", "s", "t"};
   auto record_number = [&words](std::uint32_t i) { return make_keydat(i / 20, words[(i * 7) % 20], i % 3); };
   constexpr std::uint32_t per_commit = 400, commits = 12;
-  int ready[2];
-  ASSERT_EQ(pipe(ready), 0);
-  pid_t writer = fork();
-  ASSERT_GE(writer, 0);
-  if (writer == 0) {
+  kill_writer_after([&] {
     keyed_file* file = open_keyed_file(path.c_str(), keydat::size);
     keyed_file* const order[] = {file};
     for (std::uint32_t i = 0; i < per_commit * commits; ++i) {
@@ -225,12 +221,7 @@ TEST(KeyedRuns, WriterKilledInAMergeLeavesTheCommittedRecords) {
       if ((i + 1) % per_commit == 0) keyed_commit_point(order);
     }
     insert_record(record_number(per_commit * commits).data());  // not committed
-    char byte = 1;
-    if (write(ready[1], &byte, 1) != 1) _exit(1);
-    pause();
-    _exit(1);
-  }
-  kill_when_ready(writer, ready);
+  });
   if (HasFatalFailure()) return;
   EXPECT_GT(unlisted_blocks(path), 0);
 
