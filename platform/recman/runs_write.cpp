@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <optional>
 #include <thread>
 
 #include "platform/recman/keyed_file_handle.h"
@@ -21,12 +22,12 @@ void bind_bytes(sqlite3_stmt* statement, int at, const std::string& bytes) {
   sqlite3_bind_blob(statement, at, bytes.data(), static_cast<int>(bytes.size()), SQLITE_STATIC);
 }
 
-void put_block(keyed_file& file, const run_info& run, entry_block_writer& writer) {
+void put_block(keyed_file& file, const run_info& run, const std::string& first, const std::string& data) {
   sqlite3_stmt* put = file.runs.block_put.get();
   sqlite3_bind_int(put, 1, run.key);
   sqlite3_bind_int64(put, 2, run.id);
-  bind_bytes(put, 3, writer.first());
-  bind_bytes(put, 4, writer.finish());
+  bind_bytes(put, 3, first);
+  bind_bytes(put, 4, data);
   run_simple(file, put, "COMMIT");
 }
 
@@ -44,23 +45,32 @@ void list_run(keyed_file& file, const run_info& run) {
   note_listed_run(file.runs, run);
 }
 
-// Entries written one after the other as a run, block by block.
+// Entries written one after the other as a run, block by block. Adding
+// touches no file, so a batch's run is built off the writer's thread; the
+// blocks closed wait until put.
 struct run_output {
   run_info run;
   entry_block_writer writer;
-  void add(keyed_file& file, std::string_view bytes, bool tombstone) {
+  std::vector<std::pair<std::string, std::string>> closed;  // first entry, bytes
+  void add(std::string_view bytes, bool tombstone) {
     if (run.entries == 0) run.lo = entry_key(bytes);
     writer.add(bytes, tombstone);
     ++run.entries;
-    if (writer.size() >= block_target) flush(file);
+    if (writer.size() >= block_target) close_block();
   }
-  void flush(keyed_file& file) {
+  void close_block() {
     if (writer.empty()) return;
-    put_block(file, run, writer);
+    std::string first = writer.first();
+    closed.emplace_back(std::move(first), writer.finish());
   }
-  // Lists the run, unless no entry came.
+  void put_closed(keyed_file& file) {
+    for (const auto& [first, data] : closed) put_block(file, run, first, data);
+    closed.clear();
+  }
+  // Puts the rest and lists the run, unless no entry came.
   void finish(keyed_file& file) {
-    flush(file);
+    close_block();
+    put_closed(file);
     if (run.entries == 0) return;
     run.hi = entry_key(writer.last());
     list_run(file, run);
@@ -69,7 +79,7 @@ struct run_output {
 
 run_output new_output(keyed_file& file, int key, int level, std::int64_t age) {
   std::int64_t id = file.runs.next_run++;
-  return {{id, key, level, {}, {}, age < 0 ? id : age, 0}, {}};
+  return {{id, key, level, {}, {}, age < 0 ? id : age, 0}, {}, {}};
 }
 
 void drop_run(keyed_file& file, const run_info& run) {
@@ -152,7 +162,10 @@ bool advance_merge(keyed_file& file, merge_job& job) {
       return true;
     }
     const key_entry& out = youngest->block.entry();
-    if (!out.tombstone || job.older_left) job.output.add(file, out.bytes, out.tombstone);
+    if (!out.tombstone || job.older_left) {
+      job.output.add(out.bytes, out.tombstone);
+      job.output.put_closed(file);
+    }
     for (merge_input* input : standing) advance(*input);
   }
   return false;
@@ -228,30 +241,15 @@ void start_merges(keyed_file& file, int key) {
 
 // How many entries ahead of its writing a sorted entry's bytes are fetched.
 inline constexpr std::ptrdiff_t prefetch_distance = 16;
-// A batch's fresh entries worth a thread of their own to sort.
-inline constexpr std::size_t parallel_sort_entries = 4096;
+// A batch's fresh entries worth a thread of their own to build their run.
+inline constexpr std::size_t parallel_build_entries = 4096;
 
-// The order of every key's fresh entries, the large ones sorted side by
-// side: at the commit of a large batch the sort is most of the commit's work.
-std::vector<std::vector<std::size_t>> sort_batches(const runs_state& runs) {
-  std::vector<std::vector<std::size_t>> orders(runs.batches.size());
-  std::vector<std::thread> sorts;
-  for (std::size_t key = 0; key < runs.batches.size(); ++key) {
-    const entry_list& tail = runs.batches[key].fresh_tail;
-    std::vector<std::size_t>& order = orders[key];
-    if (tail.size() >= parallel_sort_entries)
-      sorts.emplace_back([&tail, &order] { order = tail.sorted_order(); });
-    else
-      order = tail.sorted_order();
-  }
-  for (std::thread& sort : sorts) sort.join();
-  return orders;
-}
-
-// The batch's entries in order (its fresh tail's order given): fresh entries
-// and changes; a change counts over a fresh entry of the same bytes, and a
-// tombstone of a fresh entry cancels it (the entry never reached a run).
-void write_batch_run(keyed_file& file, int key, run_batch& batch, const std::vector<std::size_t>& tail_order) {
+// The batch's entries in order into output, then the batch emptied: fresh
+// entries (the tail sorted here) and changes; a change counts over a fresh
+// entry of the same bytes, and a tombstone of a fresh entry cancels it (the
+// entry never reached a run). Touches no file.
+void build_batch_run(run_output& output, run_batch& batch) {
+  const std::vector<std::size_t> tail_order = batch.fresh_tail.sorted_order();
   // The tail merged with the entries a cursor sorted in before.
   std::vector<std::string_view> fresh;
   fresh.reserve(batch.fresh.size() + tail_order.size());
@@ -264,24 +262,48 @@ void write_batch_run(keyed_file& file, int key, run_batch& batch, const std::vec
   }
   auto next_fresh = fresh.begin();
   auto next_change = batch.changes.begin();
-  run_output output = new_output(file, key, 0, -1);
   for (;;) {
     bool have_fresh = next_fresh != fresh.end(), have_change = next_change != batch.changes.end();
     if (!have_fresh && !have_change) break;
     if (have_fresh && (!have_change || *next_fresh < next_change->first)) {
       // Sorted, the entries are read from all over the tail's buffer: fetched ahead.
       if (fresh.end() - next_fresh > prefetch_distance) __builtin_prefetch(next_fresh[prefetch_distance].data());
-      output.add(file, *next_fresh++, false);
+      output.add(*next_fresh++, false);
       continue;
     }
     bool over_fresh = have_fresh && *next_fresh == next_change->first;
     if (over_fresh) ++next_fresh;
     const bool tombstone = !next_change->second;
-    if (!(over_fresh && tombstone)) output.add(file, next_change->first, tombstone);
+    if (!(over_fresh && tombstone)) output.add(next_change->first, tombstone);
     ++next_change;
   }
-  output.finish(file);
+  output.close_block();
+  fresh = {};
   batch = run_batch{};
+}
+
+// A run of each key's batch, the large ones built side by side: at the
+// commit of a large batch, sorting and encoding it is most of the commit's
+// work. Listed in key order.
+void write_batch_runs(keyed_file& file) {
+  runs_state& runs = file.runs;
+  std::vector<std::optional<run_output>> outputs(runs.batches.size());
+  std::vector<std::thread> builds;
+  for (std::size_t key = 0; key < runs.batches.size(); ++key) {
+    run_batch& batch = runs.batches[key];
+    if (batch.empty()) continue;
+    run_output& output = outputs[key].emplace(new_output(file, static_cast<int>(key), 0, -1));
+    if (batch.fresh_tail.size() >= parallel_build_entries)
+      builds.emplace_back([&output, &batch] { build_batch_run(output, batch); });
+    else
+      build_batch_run(output, batch);
+  }
+  for (std::thread& build : builds) build.join();
+  for (std::size_t key = 0; key < outputs.size(); ++key) {
+    if (!outputs[key]) continue;
+    outputs[key]->finish(file);
+    start_merges(file, static_cast<int>(key));
+  }
 }
 
 }  // namespace
@@ -368,11 +390,8 @@ void runs_write_batch(keyed_file& file) {
     changed = sqlite3_changes(file.db.get()) > 0;
     runs.swept = true;
   }
-  const std::vector<std::vector<std::size_t>> orders = sort_batches(runs);
-  for (std::size_t key = 0; key < runs.batches.size(); ++key) {
-    if (runs.batches[key].empty()) continue;
-    write_batch_run(file, static_cast<int>(key), runs.batches[key], orders[key]);
-    start_merges(file, static_cast<int>(key));
+  if (std::any_of(runs.batches.begin(), runs.batches.end(), [](const run_batch& batch) { return !batch.empty(); })) {
+    write_batch_runs(file);
     changed = true;
   }
   std::erase_if(runs.merges, [&](const auto& job) {
