@@ -60,8 +60,7 @@ struct run_output {
   }
   void close_block() {
     if (writer.empty()) return;
-    std::string first = writer.first();
-    closed.emplace_back(std::move(first), writer.finish());
+    closed.emplace_back(writer.first(), writer.finish());
   }
   void put_closed(keyed_file& file) {
     for (const auto& [first, data] : closed) put_block(file, run, first, data);
@@ -278,7 +277,6 @@ void build_batch_run(run_output& output, run_batch& batch) {
     ++next_change;
   }
   output.close_block();
-  fresh = {};
   batch = run_batch{};
 }
 
