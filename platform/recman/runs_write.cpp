@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <system_error>
 #include <thread>
 
 #include "platform/recman/keyed_file_handle.h"
@@ -280,6 +281,18 @@ void build_batch_run(run_output& output, run_batch& batch) {
   batch = run_batch{};
 }
 
+// Starts work on a thread of its own; false when the system has none to
+// give (the caller then does the work itself).
+template <typename Work>
+bool start_thread(std::vector<std::thread>& threads, Work work) {
+  try {
+    threads.emplace_back(std::move(work));
+    return true;
+  } catch (const std::system_error&) {
+    return false;
+  }
+}
+
 // A run of each key's batch, the large ones built side by side: at the
 // commit of a large batch, sorting and encoding it is most of the commit's
 // work. Listed in key order.
@@ -291,9 +304,8 @@ void write_batch_runs(keyed_file& file) {
     run_batch& batch = runs.batches[key];
     if (batch.empty()) continue;
     run_output& output = outputs[key].emplace(new_output(file, static_cast<int>(key), 0, -1));
-    if (batch.fresh_tail.size() >= parallel_build_entries)
-      builds.emplace_back([&output, &batch] { build_batch_run(output, batch); });
-    else
+    if (batch.fresh_tail.size() < parallel_build_entries ||
+        !start_thread(builds, [&output, &batch] { build_batch_run(output, batch); }))
       build_batch_run(output, batch);
   }
   for (std::thread& build : builds) build.join();
