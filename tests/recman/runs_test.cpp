@@ -187,6 +187,55 @@ TEST(KeyedRuns, ManyCommitsOfInsertsDeletesAndChangesKeepEveryKeysOrder) {
   close_keyed_file(reader);
 }
 
+// A batch large enough to be sorted and encoded off the writer's thread,
+// with changes of committed records and a read in the middle of it (which
+// sorts the part of the batch before it in), committed whole.
+TEST(KeyedRuns, ALargeBatchWithChangesAndReadsKeepsEveryKeysOrder) {
+  temp_directory dir;
+  const std::string path = dir / "QS_WWWK.DAT";
+  keyed_file* writer = new_keyword_file(path);
+  keyed_file* order[] = {writer};
+  const std::vector<std::string> words = {"apple", "b", "bee", "bees", "cat", "zebra", "z", "mid", "q"};
+  auto record_number = [&words](std::uint32_t i) { return make_keydat(i / 9, words[i % 9], i % 3); };
+  model records;
+  for (std::uint32_t i = 0; i < 300; ++i) {
+    insert_record(record_number(i).data());
+    records[record_position()] = record_number(i);
+  }
+  keyed_commit_point(order);
+
+  std::vector<std::uint32_t> numbers(10000);
+  for (std::uint32_t i = 0; i < numbers.size(); ++i) numbers[i] = 300 + i;
+  std::shuffle(numbers.begin(), numbers.end(), std::mt19937(7));
+  for (std::size_t n = 0; n < numbers.size(); ++n) {
+    insert_record(record_number(numbers[n]).data());
+    records[record_position()] = record_number(numbers[n]);
+    if (n == numbers.size() / 2) {
+      ASSERT_TRUE(query_key(nullptr, keydat::key_word, key_query::first));
+      EXPECT_EQ(record_position(), expected_walk(records, keydat::key_word).front());
+    }
+  }
+  for (std::uint32_t position = 1; position <= 300; position += 6) {
+    ASSERT_TRUE(read_at_position(nullptr, position, keydat::key_page));
+    delete_record();
+    records.erase(position);
+  }
+  for (std::uint32_t position = 4; position <= 300; position += 6) {
+    ASSERT_TRUE(read_at_position(nullptr, position, keydat::key_word_site));
+    KeyDat& record = records.at(position);
+    put_u32(record.data(), keydat::site_number, (site_of(record) + 1) % 3);
+    update_sized_record(record.data(), keydat::size);
+  }
+  keyed_commit_point(order);
+  expect_file_holds(records);
+  close_keyed_file(writer);
+  keyed_open_mode(-2);
+  keyed_file* reader = open_keyed_file(path.c_str(), keydat::size);
+  expect_file_holds(records);
+  close_keyed_file(reader);
+  keyed_open_mode(0);
+}
+
 // Blocks that belong to no listed run: those of merges under way.
 int unlisted_blocks(const std::string& path) {
   sqlite3* db = nullptr;
