@@ -76,12 +76,22 @@ void close_snapshot(keyed_file& file) {
   run_simple(file, file.commit.get(), "QUERY");
 }
 
-owned_statement prepare(keyed_file& file, const std::string& sql) {
+namespace {
+
+sqlite3_stmt* prepare_persistent(sqlite3* db, const std::string& sql, const std::string& path) {
   sqlite3_stmt* statement = nullptr;
-  int result = sqlite3_prepare_v3(file.db.get(), sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &statement, nullptr);
-  owned_statement owned(statement);
-  if (result != SQLITE_OK) keyed_engine_fatal("OPEN", result, file.db.get(), file.path);
-  return owned;
+  int result = sqlite3_prepare_v3(db, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &statement, nullptr);
+  if (result != SQLITE_OK) keyed_engine_fatal("OPEN", result, db, path);
+  return statement;
+}
+
+}  // namespace
+
+void owned_statement::prepare_now() const { statement_.reset(prepare_persistent(db_, sql_, *path_)); }
+
+owned_statement prepare(keyed_file& file, const std::string& sql) {
+  if (file.tables_known) return owned_statement(file.db.get(), sql, &file.path);
+  return owned_statement(prepare_persistent(file.db.get(), sql, file.path));
 }
 
 int pragma_value(keyed_file& file, const char* pragma) {

@@ -51,6 +51,26 @@ void learn_spec(keyed_file& file) {
   if (parsed != 0) keyed_fatal("STAT", parsed, file.path);
 }
 
+// True when the file's tables are exactly those a new file gets, each as
+// this build creates it (the engine keeps each creating statement's text):
+// then no statement of the file can fail to prepare for want of a table or
+// column. Any doubt answers false, and every statement is prepared at open.
+bool has_own_tables(keyed_file& file) {
+  sqlite3_stmt* prepared = nullptr;
+  int result =
+      sqlite3_prepare_v2(file.db.get(), "SELECT sql FROM sqlite_schema ORDER BY rowid", -1, &prepared, nullptr);
+  owned_statement statement(prepared);
+  if (result != SQLITE_OK) return false;
+  std::string stored;
+  while ((result = sqlite3_step(prepared)) == SQLITE_ROW) {
+    const unsigned char* sql = sqlite3_column_text(prepared, 0);
+    if (sql == nullptr) return false;  // an index the engine made itself
+    stored += reinterpret_cast<const char*>(sql);
+    stored += ';';
+  }
+  return result == SQLITE_DONE && stored == keyed_file_table_sql() + schema_sql();
+}
+
 void prepare_all(keyed_file& file) {
   prepare_records(file);
   prepare_runs(file);
@@ -67,10 +87,8 @@ void build_keyed_file(const std::string& building, const char* path, const void*
                       int specification_length) {
   owned_database db = open_new_database(building, path);
   exec(db.get(),
-       "PRAGMA page_size=" + std::to_string(keyed_page_size) +
-           "; PRAGMA journal_mode=WAL; PRAGMA user_version=" + std::to_string(keyed_format_version) +
-           "; BEGIN; CREATE TABLE keyed_file(spec BLOB NOT NULL, next_position INTEGER NOT NULL, "
-           "record_count INTEGER NOT NULL, next_run INTEGER NOT NULL, generation INTEGER NOT NULL);",
+       "PRAGMA page_size=" + std::to_string(keyed_page_size) + "; PRAGMA journal_mode=WAL; PRAGMA user_version=" +
+           std::to_string(keyed_format_version) + "; BEGIN; " + keyed_file_table_sql(),
        "CREATE", path);
   {
     sqlite3_stmt* prepared = nullptr;
@@ -117,6 +135,7 @@ keyed_file* open_keyed_file(const char* path, int record_length) {
   if (record_length < file->spec.record_length) keyed_fatal("OPEN", status::record_length_error, file->path);
   configure_cache(*file, writer_cache_kb_per_key * static_cast<int>(file->spec.keys.size()));
   file->buffer_length = record_length;
+  file->tables_known = has_own_tables(*file);
   prepare_all(*file);
   current = file.get();
   return file.release();

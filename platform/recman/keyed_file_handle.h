@@ -32,6 +32,9 @@ struct keyed_file {
   file_spec spec;         // no keys for a full-text file
   int buffer_length = 0;  // what the caller's record buffers hold
   bool read_only = false;
+  // The file's tables are those this build creates, so every statement on
+  // them prepares: each is prepared at its first use (prepare).
+  bool tables_known = false;
   bool in_transaction = false;
   // A read transaction is open: a read-only file's until its session ends, a
   // writer's until its next write, commit point or close.
@@ -78,6 +81,8 @@ void configure_cache(keyed_file& file, int writer_cache_kb);
 // Prepares the statements every handle uses: begin, begin_read, commit.
 void prepare_transactions(keyed_file& file);
 
+// Prepared now, fatal with OPEN ERROR when it cannot be; on a file whose
+// tables are known, at the statement's first use.
 owned_statement prepare(keyed_file& file, const std::string& sql);
 // The one integer a pragma gives; -1 when it gives none.
 int pragma_value(keyed_file& file, const char* pragma);

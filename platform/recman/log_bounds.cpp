@@ -33,6 +33,10 @@ void bound_log(keyed_file& file) {
   }
   // The watch replaces the engine's own folding every 1,000 frames.
   sqlite3_wal_hook(file.db.get(), note_log_frames, &file);
+  // The last close empties the log and its index instead of removing them,
+  // so that the next run reuses both rather than creating them afresh.
+  int keep = 1;
+  sqlite3_file_control(file.db.get(), "main", SQLITE_FCNTL_PERSIST_WAL, &keep);
 }
 
 void fold_grown_log(keyed_file& file) {

@@ -9,7 +9,8 @@
 //   passively: it copies what no reader needs and waits on nobody;
 // - lets the engine cut a log that starts afresh back to that size;
 // - at close, folds and empties the log when no reader is inside it, and
-//   gives up at once when one is (the next writer's commit points go on).
+//   gives up at once when one is (the next writer's commit points go on);
+//   the emptied log and its index stay beside the file for the next run.
 // A failed fold loses nothing, as the log still holds every commit; the next
 // commit point tries again.
 #pragma once

@@ -13,7 +13,11 @@
 // The database's page size: a block of the runs fits one of its cells.
 inline constexpr int keyed_page_size = 16384;
 
-// The statements that create the tables of a new file.
+// The statement that creates the table of the specification block and the
+// writer's counters, the first of a new file's tables.
+const char* keyed_file_table_sql();
+
+// The statements that create the other tables of a new file.
 std::string schema_sql();
 
 // Version of this layout, kept as the database's user_version: a file of

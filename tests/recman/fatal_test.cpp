@@ -124,6 +124,16 @@ TEST(KeyedFatal, FailuresEndTheProgramWithTheirText) {
          open_keyed_file(path.c_str(), keydat::size);
        },
        "BTRIEVE OPEN ERROR 32", true},
+      {"file of this format without one of its tables",
+       [](const std::string& path) {
+         close_keyed_file(new_keyword_file(path));
+         sqlite3* db = nullptr;
+         sqlite3_open(path.c_str(), &db);
+         sqlite3_exec(db, "DROP TABLE blocks", nullptr, nullptr, nullptr);
+         sqlite3_close(db);
+         open_keyed_file(path.c_str(), keydat::size);
+       },
+       "BTRIEVE OPEN ERROR 2", true, "  SQLite 1 SQLITE_ERROR: no such table: blocks"},
       {"duplicate on the unique key",
        [](const std::string& path) {
          new_keyword_file(path);
