@@ -2,10 +2,6 @@
 
 #include <cstring>
 
-char upper_char(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
-
-char lower_char(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
-
 std::string upper_text(std::string_view text) {
   std::string upper(text);
   for (char& c : upper) c = upper_char(c);

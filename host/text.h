@@ -16,11 +16,12 @@
 #include <string>
 #include <string_view>
 
-// The upper case of an ASCII letter; any other byte unchanged.
-char upper_char(char c);
+// The upper case of an ASCII letter; any other byte unchanged. Inline: the
+// case-blind comparisons call these for every byte.
+inline char upper_char(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
 
 // The lower case of an ASCII letter; any other byte unchanged.
-char lower_char(char c);
+inline char lower_char(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
 
 // A copy of text with its ASCII letters upper-cased.
 std::string upper_text(std::string_view text);

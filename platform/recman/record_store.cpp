@@ -41,6 +41,43 @@ bool stored_block(keyed_file& file, std::int64_t number, const char* operation) 
   return records.read_found;
 }
 
+// The records a read-only file keeps, in bytes: a handful of open files
+// stay well inside the host's memory.
+inline constexpr std::size_t kept_budget = 256 * 1024;
+inline constexpr std::size_t kept_entry_cost = 64;  // the table's own bytes per record
+
+// The data version of the snapshot a read-only file reads in. False for a
+// writer's file, and before the snapshot's first statement, which takes it.
+bool snapshot_version(keyed_file& file, unsigned& version) {
+  if (!file.read_only || sqlite3_txn_state(file.db.get(), "main") == SQLITE_TXN_NONE) return false;
+  return sqlite3_file_control(file.db.get(), "main", SQLITE_FCNTL_DATA_VERSION, &version) == SQLITE_OK;
+}
+
+void forget_kept(record_store& records) {
+  records.kept.clear();
+  records.kept_bytes = 0;
+}
+
+// Whether the kept records hold for this snapshot; they are forgotten once
+// a commit changed the file.
+bool kept_records_current(keyed_file& file) {
+  unsigned version = 0;
+  if (!snapshot_version(file, version)) return false;
+  if (version != file.records.kept_version) {
+    forget_kept(file.records);
+    file.records.kept_version = version;
+  }
+  return true;
+}
+
+void keep_record(keyed_file& file, std::int64_t position, const std::string& record) {
+  record_store& records = file.records;
+  if (!kept_records_current(file)) return;
+  const std::size_t cost = record.size() + kept_entry_cost;
+  if (records.kept_bytes + cost > kept_budget) forget_kept(records);
+  if (records.kept.emplace(position, record).second) records.kept_bytes += cost;
+}
+
 // The writer's changed copy of block number, decoded from the file at first.
 record_block& changed_block(keyed_file& file, std::int64_t number, const char* operation) {
   record_store& records = file.records;
@@ -74,6 +111,13 @@ bool read_record(keyed_file& file, std::int64_t position, std::string& record, c
   if (position < 0) return false;
   const std::int64_t number = block_of(records, position);
   const int slot = slot_of(records, position);
+  if (kept_records_current(file)) {
+    auto kept = records.kept.find(position);
+    if (kept != records.kept.end()) {
+      record = kept->second;
+      return true;
+    }
+  }
   auto changed = records.changed.find(number);
   if (changed != records.changed.end()) {
     if (!changed->second.present[static_cast<std::size_t>(slot)]) return false;
@@ -84,6 +128,7 @@ bool read_record(keyed_file& file, std::int64_t position, std::string& record, c
   bool damaged = false;
   bool found = find_in_record_block(records.read_data, slot, record, damaged);
   if (damaged) keyed_fatal(operation, status::io_error, file.path);
+  if (found) keep_record(file, position, record);
   return found;
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <unordered_map>
 
 #include "platform/recman/engine_owners.h"
 #include "platform/recman/record_block.h"
@@ -22,6 +23,12 @@ struct record_store {
   std::int64_t read_number = -1;  // the block in read_data; -1 none
   bool read_found = false;        // whether the file holds that block
   std::string read_data;
+  // A read-only file's records by position, kept across snapshots while the
+  // file's data version stays kept_version (no commit since): searches read
+  // the same records again and again.
+  std::unordered_map<std::int64_t, std::string> kept;
+  std::size_t kept_bytes = 0;
+  unsigned kept_version = 0;
   std::string scratch;  // a record on its way to the caller's buffer
   owned_statement block_read, block_put, block_drop;
 };

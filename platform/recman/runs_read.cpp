@@ -76,6 +76,7 @@ void check_runs(keyed_file& file) {
   if (generation == runs.generation) return;
   load_runs(file);
   runs.last_blocks.clear();
+  runs.kept_seeks.clear();
   runs.generation = generation;
   // Another program changed the runs: a merge under way may have lost its
   // inputs, and its blocks are swept at the next commit.
@@ -90,7 +91,9 @@ namespace {
 // Loads the block of source's run that statement finds from bytes.
 bool load_block(keyed_file& file, run_source& source, sqlite3_stmt* statement, const std::string& bytes) {
   if (!read_run_block(file, statement, *source.run, bytes, source.block_first, source.block, "QUERY")) return false;
-  file.runs.last_blocks[source.run->id] = {source.block_first, source.block};
+  runs_state::last_block& last = file.runs.last_blocks[source.run->id];
+  last.first = source.block_first;
+  last.reader = source.block;
   return true;
 }
 
@@ -114,19 +117,8 @@ head_view head(const run_source& source) {
   return {&source.block.entry().bytes, source.block.entry().tombstone};
 }
 
-void seek_source(keyed_file& file, run_source& source, const std::string& target, bool past) {
-  if (source.fresh) {
-    auto found = past ? std::upper_bound(source.fresh->begin(), source.fresh->end(), target)
-                      : std::lower_bound(source.fresh->begin(), source.fresh->end(), target);
-    source.at = static_cast<std::size_t>(found - source.fresh->begin());
-    return;
-  }
-  if (source.changes) {
-    source.change = past ? source.changes->upper_bound(target) : source.changes->lower_bound(target);
-    return;
-  }
-  source.loaded = true;
-  source.done = false;
+// Puts source on its run's first entry at or past target.
+void seek_run(keyed_file& file, run_source& source, const std::string& target, bool past) {
   // The run's block read last holds the entry sought when it starts at or
   // below the target and has an entry at or past it.
   auto last = file.runs.last_blocks.find(source.run->id);
@@ -143,6 +135,53 @@ void seek_source(keyed_file& file, run_source& source, const std::string& target
   }
   source.block.seek(target, past);
   while (!source.block.valid() && !source.done) next_block(file, source);
+}
+
+// Whether the run's last seek answers this one: its target lies at or below
+// this target (below, when it sought past it and this one does not), and
+// what it found at or past this target. A writer that deletes what it
+// finds (the oldest stored search) seeks every run a little further each
+// time, and most runs' answer lies well beyond.
+bool found_again(keyed_file& file, run_source& source, const std::string& target, bool past) {
+  auto last = file.runs.last_blocks.find(source.run->id);
+  if (last == file.runs.last_blocks.end() || !last->second.sought_any) return false;
+  const runs_state::last_block& kept = last->second;
+  const bool covers = kept.sought < target || (kept.sought == target && (past || !kept.sought_past));
+  if (!covers) return false;
+  if (kept.found_end) {
+    source.done = true;
+    return true;
+  }
+  const std::string& found = kept.found.entry().bytes;
+  if (past ? found <= target : found < target) return false;
+  source.block_first = kept.found_first;
+  source.block = kept.found;
+  return true;
+}
+
+void seek_source(keyed_file& file, run_source& source, const std::string& target, bool past) {
+  if (source.fresh) {
+    auto found = past ? std::upper_bound(source.fresh->begin(), source.fresh->end(), target)
+                      : std::lower_bound(source.fresh->begin(), source.fresh->end(), target);
+    source.at = static_cast<std::size_t>(found - source.fresh->begin());
+    return;
+  }
+  if (source.changes) {
+    source.change = past ? source.changes->upper_bound(target) : source.changes->lower_bound(target);
+    return;
+  }
+  source.loaded = true;
+  source.done = false;
+  if (found_again(file, source, target, past)) return;
+  seek_run(file, source, target, past);
+  runs_state::last_block& last = file.runs.last_blocks[source.run->id];
+  last.sought_any = true;
+  last.sought = target;
+  last.sought_past = past;
+  last.found_end = source.done;
+  if (source.done) return;
+  last.found_first = source.block_first;
+  last.found = source.block;
 }
 
 void advance(keyed_file& file, run_source& source) {
@@ -206,7 +245,8 @@ void add_batch_sources(keyed_file& file, run_cursor& cursor, int key) {
     std::size_t middle = batch.fresh.size();
     // Entries that all lie above the sorted ones (growing numbers) need no merge.
     const bool above = batch.fresh.empty() || batch.fresh.back() < batch.fresh_tail[order.front()];
-    batch.fresh.reserve(middle + order.size());
+    // No reserve of the exact size: a writer that seeks after each insert
+    // (the stored searches) would then move the whole batch every time.
     for (std::size_t index : order) batch.fresh.emplace_back(batch.fresh_tail[index]);
     if (!above)
       std::inplace_merge(batch.fresh.begin(), batch.fresh.begin() + static_cast<std::ptrdiff_t>(middle),
@@ -259,7 +299,32 @@ bool seek_sources(keyed_file& file, int key, const std::string& target, bool pas
   for (run_source& source : cursor.sources)
     if (!source.run || source.run->lo <= target_key) seek_source(file, source, target, past);
   cursor.cancelled = 0;
+  cursor.sources_open = true;
   cursor.positioned = settle(file, cursor, target, past);
+  return cursor.positioned;
+}
+
+// Seeks a read-only file remembers. A cursor an answer placed has no
+// sources: its next step is a seek of its own.
+inline constexpr std::size_t most_kept_seeks = 1024;
+
+bool kept_seek(keyed_file& file, int key, const std::string& target, bool past) {
+  runs_state& runs = file.runs;
+  std::string question = target;
+  question += static_cast<char>(past);
+  question += static_cast<char>(key);
+  auto kept = runs.kept_seeks.find(question);
+  if (kept == runs.kept_seeks.end()) {
+    const bool found = seek_sources(file, key, target, past);
+    if (runs.kept_seeks.size() >= most_kept_seeks) runs.kept_seeks.clear();
+    runs.kept_seeks.emplace(std::move(question), found ? runs.cursor.current : std::string());
+    return found;
+  }
+  run_cursor& cursor = runs.cursor;
+  cursor.key = key;
+  cursor.current = kept->second;
+  cursor.positioned = !cursor.current.empty();
+  cursor.sources_open = false;
   return cursor.positioned;
 }
 
@@ -270,9 +335,11 @@ std::string just_above(const std::string& bytes) { return bytes + '\0'; }
 
 bool runs_seek(keyed_file& file, int key, const std::string& target, bool past) {
   check_runs(file);
+  // A reader has no batch: its seeks change only with the list of runs.
+  if (file.read_only) return kept_seek(file, key, target, past);
   auto& hint = file.runs.hint;
   std::string from = past ? just_above(target) : target;
-  const bool hinted = !file.read_only && hint_covers(file.runs, key, from);
+  const bool hinted = hint_covers(file.runs, key, from);
   if (hinted && hint.to.empty()) {
     file.runs.cursor.positioned = false;
     return false;
@@ -280,7 +347,7 @@ bool runs_seek(keyed_file& file, int key, const std::string& target, bool past) 
   const bool found = hinted ? seek_sources(file, key, hint.to, false) : seek_sources(file, key, target, past);
   // A seek that passed no cancelled entry learnt nothing worth the hint's
   // place: the loop that left the hint may come back.
-  if (file.read_only || (!hinted && file.runs.cursor.cancelled == 0)) return found;
+  if (!hinted && file.runs.cursor.cancelled == 0) return found;
   // What this seek learnt, joined to what the hint held when they meet.
   std::string to = found ? file.runs.cursor.current : std::string();
   if (hinted || (hint.key == key && !hint.to.empty() && from == hint.to)) from = hint.from;
@@ -292,6 +359,8 @@ bool runs_next(keyed_file& file) {
   run_cursor& cursor = file.runs.cursor;
   check_runs(file);
   if (cursor.writes != file.runs.writes) return runs_seek(file, cursor.key, cursor.current, true);
+  // A walk a reader repeats is kept one step further each time.
+  if (!cursor.sources_open) return kept_seek(file, cursor.key, cursor.current, true);
   const std::string from = cursor.current;
   cursor.positioned = settle(file, cursor, from, true);
   return cursor.positioned;

@@ -24,6 +24,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/recman/engine_owners.h"
@@ -85,6 +86,7 @@ struct run_cursor {
   bool positioned = false;
   std::uint64_t writes = 0;   // runs_state::writes when the cursor was made
   std::size_t cancelled = 0;  // entries the last seek passed as cancelled
+  bool sources_open = true;   // false: a kept seek placed it; its next step seeks
 };
 
 struct runs_state {
@@ -107,8 +109,18 @@ struct runs_state {
   struct last_block {
     std::string first;
     entry_block_reader reader;  // its bytes checked once
+    // The run's last seek (sought is its target) and the entry it found, in
+    // the block starting at found_first (none: found_end): a later target
+    // up to that entry finds it again, as the run never changes.
+    bool sought_any = false, sought_past = false, found_end = false;
+    std::string sought, found_first;
+    entry_block_reader found;
   };
   std::map<std::int64_t, last_block> last_blocks;
+  // A read-only file's seeks (key, past, target) and the entry each found
+  // (empty: none), while the list of runs stands: a search asks for the
+  // same pages' keys again and again.
+  std::unordered_map<std::string, std::string> kept_seeks;
   // No live entry of key lies in [from, to) (to empty: none from on), as a
   // writer's last seeks found: a loop that deletes what its query finds
   // (the indexer's delete loops, the oldest stored search) seeks past what

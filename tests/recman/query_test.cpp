@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "index/spec_block.h"
+#include "platform/recman/read_session.h"
 #include "tests/recman/keyed_fixture.h"
 
 namespace {
@@ -68,7 +69,8 @@ struct query_case {
   std::vector<int> expected;  // the walk from the record found; empty: not found
 };
 
-TEST_F(KeywordFile, EachQueryOnEachKeyWalksInKeyOrder) {
+// Every query shape on every key of the words above.
+std::vector<query_case> query_cases() {
   const std::vector<int> by_page = {5, 3, 6, 1, 4, 8, 9, 0, 2, 7};
   const std::vector<int> by_word = {0, 3, 4, 1, 2, 7, 6, 8, 9, 5};
   const std::vector<int> by_page_word = {5, 3, 6, 4, 1, 8, 9, 0, 2, 7};
@@ -104,7 +106,11 @@ TEST_F(KeywordFile, EachQueryOnEachKeyWalksInKeyOrder) {
       {"word then site missing site", keydat::key_word_site, key_query::equal, word_key("zeb", 2), {}},
       {"word then site last", keydat::key_word_site, key_query::last, {}, {5}},
   };
-  for (const query_case& c : cases) {
+  return cases;
+}
+
+void expect_query_cases() {
+  for (const query_case& c : query_cases()) {
     SCOPED_TRACE(c.name);
     bool found = query_key(c.key.empty() ? nullptr : c.key.data(), c.key_number, c.how);
     ASSERT_EQ(found, !c.expected.empty());
@@ -112,6 +118,39 @@ TEST_F(KeywordFile, EachQueryOnEachKeyWalksInKeyOrder) {
       EXPECT_EQ(walk(c.key_number), described(c.expected));
     }
   }
+}
+
+TEST_F(KeywordFile, EachQueryOnEachKeyWalksInKeyOrder) { expect_query_cases(); }
+
+// A reader answers a query it asked in an earlier session, on an unchanged
+// file, from what that one found: the walk from there must be the same.
+TEST_F(KeywordFile, AReaderAskingAgainInLaterSessionsWalksTheSame) {
+  close_keyed_file(file);
+  keyed_open_mode(-2);
+  file = open_keyed_file((dir / "QS_WWWK.DAT").c_str(), keydat::size);
+  for (int session = 0; session < 3; ++session) {
+    SCOPED_TRACE("session " + std::to_string(session));
+    keyed_read_session_begin();
+    expect_query_cases();
+    keyed_read_session_end();
+  }
+}
+
+// A run remembers its last seek: one that sought past an entry (the step
+// from the last record) must not answer a later seek at that entry itself
+// (the query for the last).
+TEST_F(KeywordFile, TheLastRecordIsFoundAgainAfterAStepPastIt) {
+  keyed_file* files[] = {file};
+  keyed_commit_point(files);  // the records now lie in a run
+  ASSERT_TRUE(query_key(nullptr, keydat::key_page, key_query::last));
+  const std::uint32_t last = record_position();
+  ASSERT_TRUE(qeqbtv(number_key(3).data(), keydat::key_page));
+  KeyDat record{};
+  ASSERT_TRUE(read_at_position(record.data(), last, keydat::key_page));
+  EXPECT_FALSE(query_step());
+  ASSERT_TRUE(query_key(nullptr, keydat::key_page, key_query::last));
+  EXPECT_EQ(record_position(), last);
+  EXPECT_EQ(describe(current_keydat(keydat::key_page)), describe(7));
 }
 
 TEST_F(KeywordFile, QueryWithoutKeyKeepsTheCurrentValue) {

@@ -109,4 +109,78 @@ TEST(KeyedReadSession, WriterWritesAfterAnotherProgramCommitted) {
   close_keyed_file(file);
 }
 
+// What another process does to the record at a position before it commits
+// (at close).
+enum class record_change { update, remove };
+
+constexpr std::size_t record_length = 80;
+
+void change_in_other_process(const std::string& path, std::uint32_t position, record_change change) {
+  pid_t writer = fork();
+  ASSERT_GE(writer, 0);
+  if (writer == 0) {
+    keyed_open_mode(-1);
+    keyed_file* file = open_keyed_file(path.c_str(), record_length);
+    std::vector<std::uint8_t> record(record_length);
+    if (!read_at_position(record.data(), position, 0)) _exit(1);
+    if (change == record_change::update) {
+      update_sized_record(generic_record("kept", "QS_WWW", record_length, 'b').data(), record_length);
+    } else {
+      delete_record();
+    }
+    close_keyed_file(file);
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(writer, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_EQ(WEXITSTATUS(status), 0);
+}
+
+// A reader keeps the records it read from one session to the next while the
+// file is unchanged; a record another process changed or removed since is
+// read afresh, and a session still sees its own snapshot's record. Each
+// session begins with a query, as a search does.
+TEST(KeyedReadSession, ARecordChangedByACommitIsReadAfreshInTheNextSession) {
+  const std::vector<std::uint8_t> before = generic_record("kept", "QS_WWW", record_length, 'a');
+  for (record_change change : {record_change::update, record_change::remove}) {
+    SCOPED_TRACE(change == record_change::update ? "update" : "remove");
+    temp_directory dir;
+    std::string path = dir / "GENERIC.DAT";
+    keyed_file* file = new_generic_file(path, record_length);
+    insert_sized_record(generic_record("first", "QS_WWW", record_length, 'x').data(), record_length);
+    insert_sized_record(before.data(), record_length);
+    const std::uint32_t position = record_position();
+    close_keyed_file(file);
+
+    keyed_open_mode(-2);
+    keyed_file* reader = open_keyed_file(path.c_str(), record_length);
+    std::vector<std::uint8_t> record(record_length);
+    auto read_in_new_session = [&] {
+      keyed_read_session_begin();
+      EXPECT_TRUE(query_key(nullptr, 0, key_query::first));
+      return read_at_position(record.data(), position, 0);
+    };
+    for (int session = 0; session < 2; ++session) {
+      ASSERT_TRUE(read_in_new_session());
+      EXPECT_EQ(record, before);
+      if (session == 1) {
+        change_in_other_process(path, position, change);
+        ASSERT_TRUE(read_at_position(record.data(), position, 0));
+        EXPECT_EQ(record, before) << "the session saw a commit made after its start";
+      }
+      keyed_read_session_end();
+    }
+    const bool found = read_in_new_session();
+    if (change == record_change::update) {
+      ASSERT_TRUE(found);
+      EXPECT_EQ(record, generic_record("kept", "QS_WWW", record_length, 'b'));
+    } else {
+      EXPECT_FALSE(found);
+    }
+    keyed_read_session_end();
+    close_keyed_file(reader);
+  }
+}
+
 }  // namespace
