@@ -6,26 +6,35 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <functional>
+
 #include "platform/recman/read_session.h"
 #include "tests/recman/keyed_fixture.h"
 
 namespace {
 
 // Another process adds one record for word and commits it (at close).
+// Runs work in a child process, which exits 0 after it.
+void run_in_other_process(const std::function<void()>& work) {
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    work();
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_EQ(WEXITSTATUS(status), 0);
+}
+
 void commit_in_other_process(const std::string& path, const std::string& word) {
-  pid_t writer = fork();
-  ASSERT_GE(writer, 0);
-  if (writer == 0) {
+  run_in_other_process([&] {
     keyed_open_mode(-1);
     keyed_file* file = open_keyed_file(path.c_str(), keydat::size);
     insert_record(make_keydat(1, word, 0).data());
     close_keyed_file(file);
-    _exit(0);
-  }
-  int status = 0;
-  waitpid(writer, &status, 0);
-  ASSERT_TRUE(WIFEXITED(status));
-  ASSERT_EQ(WEXITSTATUS(status), 0);
+  });
 }
 
 bool has_word(const std::string& word) {
@@ -116,9 +125,7 @@ enum class record_change { update, remove };
 constexpr std::size_t record_length = 80;
 
 void change_in_other_process(const std::string& path, std::uint32_t position, record_change change) {
-  pid_t writer = fork();
-  ASSERT_GE(writer, 0);
-  if (writer == 0) {
+  run_in_other_process([&] {
     keyed_open_mode(-1);
     keyed_file* file = open_keyed_file(path.c_str(), record_length);
     std::vector<std::uint8_t> record(record_length);
@@ -129,12 +136,7 @@ void change_in_other_process(const std::string& path, std::uint32_t position, re
       delete_record();
     }
     close_keyed_file(file);
-    _exit(0);
-  }
-  int status = 0;
-  waitpid(writer, &status, 0);
-  ASSERT_TRUE(WIFEXITED(status));
-  ASSERT_EQ(WEXITSTATUS(status), 0);
+  });
 }
 
 // A reader keeps the records it read from one session to the next while the
