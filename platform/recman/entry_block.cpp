@@ -25,17 +25,26 @@ std::size_t shared_prefix(std::string_view a, std::string_view b) {
 
 }  // namespace
 
+namespace {
+
+// An entry's last four bytes: the position, big-endian.
+void append_position(std::string& bytes, std::uint32_t position) {
+  for (int shift = 24; shift >= 0; shift -= 8) bytes.push_back(static_cast<char>(position >> shift & 0xff));
+}
+
+}  // namespace
+
 std::string entry_bytes(const std::string& key, std::uint32_t position) {
   std::string bytes;
   bytes.reserve(key.size() + 4);
   bytes.append(key);
-  for (int shift = 24; shift >= 0; shift -= 8) bytes.push_back(static_cast<char>(position >> shift & 0xff));
+  append_position(bytes, position);
   return bytes;
 }
 
 void entry_list::add(std::string_view key, std::uint32_t position) {
   bytes_.append(key);
-  for (int shift = 24; shift >= 0; shift -= 8) bytes_.push_back(static_cast<char>(position >> shift & 0xff));
+  append_position(bytes_, position);
   ends_.push_back(bytes_.size());
 }
 

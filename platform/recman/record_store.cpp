@@ -70,9 +70,9 @@ bool kept_records_current(keyed_file& file) {
   return true;
 }
 
+// REQUIRES: kept_records_current(file) in this snapshot.
 void keep_record(keyed_file& file, std::int64_t position, const std::string& record) {
   record_store& records = file.records;
-  if (!kept_records_current(file)) return;
   const std::size_t cost = record.size() + kept_entry_cost;
   if (records.kept_bytes + cost > kept_budget) forget_kept(records);
   if (records.kept.emplace(position, record).second) records.kept_bytes += cost;
@@ -111,7 +111,8 @@ bool read_record(keyed_file& file, std::int64_t position, std::string& record, c
   if (position < 0) return false;
   const std::int64_t number = block_of(records, position);
   const int slot = slot_of(records, position);
-  if (kept_records_current(file)) {
+  const bool keeping = kept_records_current(file);
+  if (keeping) {
     auto kept = records.kept.find(position);
     if (kept != records.kept.end()) {
       record = kept->second;
@@ -128,7 +129,7 @@ bool read_record(keyed_file& file, std::int64_t position, std::string& record, c
   bool damaged = false;
   bool found = find_in_record_block(records.read_data, slot, record, damaged);
   if (damaged) keyed_fatal(operation, status::io_error, file.path);
-  if (found) keep_record(file, position, record);
+  if (found && keeping) keep_record(file, position, record);
   return found;
 }
 
@@ -152,7 +153,7 @@ bool drop_record(keyed_file& file, std::int64_t position, const char* operation)
 
 void write_changed_blocks(keyed_file& file, const char* operation) {
   record_store& records = file.records;
-  for (const auto& [number, block] : records.changed) {
+  for (auto& [number, block] : records.changed) {
     if (block.empty()) {
       sqlite3_bind_int64(records.block_drop.get(), 1, number);
       run_simple(file, records.block_drop.get(), operation);
@@ -163,9 +164,8 @@ void write_changed_blocks(keyed_file& file, const char* operation) {
     sqlite3_bind_int64(put, 1, number);
     sqlite3_bind_blob(put, 2, data.data(), static_cast<int>(data.size()), SQLITE_STATIC);
     run_simple(file, put, operation);
-  }
-  for (auto& [number, block] : records.changed)
     if (records.spare.size() < most_spare_blocks) records.spare.push_back(std::move(block));
+  }
   records.changed.clear();
   // The read block may be one the commit replaced.
   forget_read_block(records);
