@@ -24,19 +24,20 @@ namespace {
 
 // True when the file must be indexed, after removing its stale record when
 // it changed.
-bool needs_indexing(std::uint32_t size, std::uint16_t date, std::uint16_t time, const std::optional<PageDat>& stored) {
+bool needs_indexing(std::uint32_t size, std::uint16_t date, std::uint16_t time,
+                    const std::optional<change_test_fields>& stored) {
   if (!stored) return true;
   if (same_file(*stored, size, date, time)) return false;
   status_action("Deleting Page References...");
-  delete_page_references(get_u32(stored->data(), pagedat::page_number));
+  delete_page_references(stored->page_number);
   note_page_file_change();
   return true;
 }
 
 // An unchanged page without its full-text entry gets it back.
-void keep_unchanged_page(const std::string& path, const page_location& location, const PageDat& stored) {
+void keep_unchanged_page(const std::string& path, const page_location& location, const change_test_fields& stored) {
   ++indexer.counts.unchanged;
-  const std::uint32_t page_number = get_u32(stored.data(), pagedat::page_number);
+  const std::uint32_t page_number = stored.page_number;
   if (indexer.fulltext_file != nullptr && !fulltext_has_page(indexer.fulltext_file, page_number)) {
     restore_page_entry(path.c_str(), page_number, location);
     commit_page();
@@ -152,7 +153,7 @@ void index_page(const std::string& path, std::uint32_t size, std::uint16_t date,
     ++indexer.counts.skipped;
     return;
   }
-  std::optional<PageDat> stored = ahead.stored ? std::move(*ahead.stored) : stored_page(location);
+  std::optional<change_test_fields> stored = ahead.stored ? *ahead.stored : stored_fields(location);
   bool new_or_changed = false;
   {
     const keyed_file_selection page_file(indexer.page_file);

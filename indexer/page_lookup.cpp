@@ -109,19 +109,6 @@ std::optional<change_test_fields> stored_fields(const page_location& location) {
   return fields_of(found);
 }
 
-PageDat record_of(const change_test_fields& fields) {
-  PageDat page{};
-  put_u32(page.data(), pagedat::page_number, fields.page_number);
-  put_u32(page.data(), pagedat::file_size, fields.size);
-  put_u16(page.data(), pagedat::file_date, fields.date);
-  put_u16(page.data(), pagedat::file_time, fields.time);
-  return page;
-}
-
-bool same_file(const PageDat& page, std::uint32_t size, std::uint16_t date, std::uint16_t time) {
-  return same_file(fields_of(page), size, date, time);
-}
-
 bool same_file(const change_test_fields& fields, std::uint32_t size, std::uint16_t date, std::uint16_t time) {
   return fields.size == size && fields.date == date && fields.time == time;
 }

@@ -29,19 +29,11 @@ struct change_test_fields {
 // when there is none. Leaves the current keyed file as it found it.
 std::optional<change_test_fields> stored_fields(const page_location& location);
 
-// The same as a record: those fields, the rest zero.
-PageDat record_of(const change_test_fields& fields);
-inline std::optional<PageDat> stored_page(const page_location& location) {
-  std::optional<change_test_fields> fields = stored_fields(location);
-  return fields ? std::optional<PageDat>(record_of(*fields)) : std::nullopt;
-}
-
-// True when the record describes the file as the walk found it.
-bool same_file(const PageDat& page, std::uint32_t size, std::uint16_t date, std::uint16_t time);
+// True when the record's fields describe the file as the walk found it.
 bool same_file(const change_test_fields& fields, std::uint32_t size, std::uint16_t date, std::uint16_t time);
 
 // Counts the walk's changes to the page file, so that an earlier answer of
-// stored_page is known to be still current while the count stands.
+// stored_fields is known to be still current while the count stands.
 std::uint64_t page_file_changes();
 void note_page_file_change();
 

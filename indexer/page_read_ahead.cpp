@@ -155,8 +155,7 @@ page_ahead page_read_ahead::take(const std::string& path) {
     looked_at_ -= std::min(looked_at_, behind);
     if (found) {
       listed_file& met = files.front();
-      if (met.looked_at && met.stored_at == page_file_changes())
-        ahead.stored = met.stored ? std::optional<PageDat>(record_of(*met.stored)) : std::nullopt;
+      if (met.looked_at && met.stored_at == page_file_changes()) ahead.stored = met.stored;
       if (met.job) {
         ahead.job = std::move(met.job);
         --jobs_in_flight_;

@@ -28,7 +28,7 @@
 #include <vector>
 
 #include "host/dos_find.h"
-#include "index/records.h"
+#include "indexer/page_lookup.h"
 #include "indexer/parse_pool.h"
 
 struct walked_file {
@@ -52,7 +52,7 @@ using file_listing = std::function<void(const listing_sink& sink)>;
 // What the read-ahead has for the page the writer is at.
 struct page_ahead {
   // The page file's answer for its location, when it is still current.
-  std::optional<std::optional<PageDat>> stored;
+  std::optional<std::optional<change_test_fields>> stored;
   std::shared_ptr<parse_pool::parse_job> job;  // its parse, when the workers have it
 };
 
