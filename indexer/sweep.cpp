@@ -55,9 +55,9 @@ class directory_listing {
 
   // name: upper case, as the walk stores it.
   bool has_file(const std::string& name) const {
-    if (!searched_ || name.empty() || name[0] == '.') return file_exists((directory_ + "\\" + name).c_str());
     auto [first, last] = std::equal_range(entries_.begin(), entries_.end(), std::string_view(name), name_order{});
-    if (last - first > 1) return file_exists((directory_ + "\\" + name).c_str());
+    if (!searched_ || name.empty() || name[0] == '.' || last - first > 1)
+      return file_exists((directory_ + "\\" + name).c_str());
     return first != last && first->kind == dos_entry_kind::file;
   }
 

@@ -15,14 +15,6 @@ int limit_minutes = 0;
 // Set once by ESC and never cleared: a run that saw ESC ends as one.
 bool escape_seen = false;
 
-// The minutes left as last worked out, for the minute of the day they were
-// worked out for: every status write asks, and the minute seldom changes.
-struct minutes_answer {
-  int minute = -1;
-  int left = 0;
-};
-minutes_answer last_answer;
-
 }  // namespace
 
 int minutes_left(int start_minute, int limit, int now_minute) {
@@ -38,15 +30,12 @@ int minute_of_day() {
 void start_time_limit(int limit) {
   limit_start_minute = minute_of_day();
   limit_minutes = limit;
-  last_answer = {};
 }
 
 int time_left() {
   if (key_waiting() && read_key() == escape_key) escape_seen = true;
   if (escape_seen) return -1;
-  const int now = minute_of_day();
-  if (now != last_answer.minute) last_answer = {now, minutes_left(limit_start_minute, limit_minutes, now)};
-  return last_answer.left;
+  return minutes_left(limit_start_minute, limit_minutes, minute_of_day());
 }
 
 bool esc_pressed() { return escape_seen; }

@@ -2,7 +2,6 @@
 #include "indexer/walk.h"
 
 #include <algorithm>
-#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -29,15 +28,15 @@ constexpr std::size_t longest_directory = 120;
 
 bool is_dot_entry(const std::string& name) { return name == "." || name == ".."; }
 
-// Whether the directory holds NOSEARCH.FLG, as the path lookup says. Its
-// listing answers for most directories: the lookup can find an ordinary file
-// of that name only when the listing shows one, since the search leaves out
-// only entries that are not (hidden names cannot match the flag's). Where it
-// shows one, the lookup decides, as it does for a directory not listed: a
-// name the search leaves out may come before it.
-bool holds_no_search_flag(const std::string& directory, bool listed, const file_find& listing) {
+// Whether the listed directory holds NOSEARCH.FLG, as the path lookup says.
+// Its listing answers for most directories: the lookup can find an ordinary
+// file of that name only when the listing shows one, since the search leaves
+// out only entries that are not (hidden names cannot match the flag's).
+// Where it shows one, the lookup decides: a name the search leaves out may
+// come before it.
+bool holds_no_search_flag(const std::string& directory, const file_find& listing) {
   constexpr const char* flag = "NOSEARCH.FLG";
-  if (listed && std::none_of(listing.pending.begin(), listing.pending.end(), [&](const dos_dir_entry& entry) {
+  if (std::none_of(listing.pending.begin(), listing.pending.end(), [&](const dos_dir_entry& entry) {
         return entry.name == flag && !(entry.attribute & dos_attribute_directory);
       }))
     return false;
@@ -153,7 +152,7 @@ void scan(walk_state& walk, walk_steps& steps, const char* directory) {
 
   file_find entry;
   bool listed = steps.search(walked + "*.*", entry);
-  if (holds_no_search_flag(walked.substr(0, names_at - 1), listed, entry) || !listed) return;
+  if (!listed || holds_no_search_flag(walked.substr(0, names_at - 1), entry)) return;
   if (!steps.keep_going()) return;
   do {
     steps.entry();
