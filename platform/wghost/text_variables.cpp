@@ -41,23 +41,23 @@ found_reference reference_at(const char* text) {
 }
 
 // Walks text in order: literal(begin, end) for each run that stands as it
-// is (an 0x01 that starts no reference among them), reference(routine) for
-// each reference.
+// is between two references (an 0x01 that starts no reference is part of its
+// run), reference(routine) for each reference.
 template <typename Literal, typename Reference>
 void walk_references(const char* text, Literal literal, Reference reference) {
-  const char* at = text != nullptr ? text : "";
-  while (const char* mark = std::strchr(at, text_reference_mark)) {
+  const char* run = text != nullptr ? text : "";
+  const char* search = run;
+  while (const char* mark = std::strchr(search, text_reference_mark)) {
     const found_reference found = reference_at(mark);
     if (found.routine == nullptr) {
-      literal(at, mark + 1);
-      at = mark + 1;
+      search = mark + 1;
       continue;
     }
-    literal(at, mark);
+    literal(run, mark);
     reference(found.routine);
-    at = mark + found.length;
+    run = search = mark + found.length;
   }
-  literal(at, at + std::strlen(at));
+  literal(run, run + std::strlen(run));
 }
 
 void put_value(text_variable_routine routine, std::string& out) {
@@ -105,14 +105,7 @@ prepared_text prepare_text(const char* text) {
       start,
       [&](const char* begin, const char* end) {
         if (begin == end) return;
-        const auto from = static_cast<std::size_t>(begin - start);
-        const auto to = static_cast<std::size_t>(end - start);
-        // Runs split only by an 0x01 that starts no reference are one run.
-        if (!pieces.empty() && pieces.back().routine == nullptr && pieces.back().end == from) {
-          pieces.back().end = to;
-        } else {
-          pieces.push_back({from, to, nullptr});
-        }
+        pieces.push_back({static_cast<std::size_t>(begin - start), static_cast<std::size_t>(end - start), nullptr});
       },
       [&](text_variable_routine routine) {
         pieces.push_back({0, 0, routine});
