@@ -57,7 +57,8 @@ void fulltext_writes::hand_over(fulltext_job job) {
 
 void fulltext_writes::drain() {
   std::unique_lock<std::mutex> hold(lock_);
-  done_.wait(hold, [&] { return jobs_.empty() && !busy_; });
+  // A job being done stays queued until it is done.
+  done_.wait(hold, [&] { return jobs_.empty(); });
 }
 
 std::optional<fulltext_failure> fulltext_writes::failure() {
@@ -70,7 +71,6 @@ void fulltext_writes::work() {
   for (;;) {
     queued_.wait(hold, [&] { return !jobs_.empty() || stopping_; });
     if (jobs_.empty()) return;
-    busy_ = true;
     // Stays queued while it runs: its bytes count until they are freed.
     const fulltext_job& job = jobs_.front();
     hold.unlock();
@@ -81,7 +81,6 @@ void fulltext_writes::work() {
       failed = fulltext_failure{operation_of(job), 0, std::current_exception()};
     }
     hold.lock();
-    busy_ = false;
     queued_bytes_ -= bytes_of(job);
     jobs_.pop_front();
     if (failed) {

@@ -66,7 +66,6 @@ class fulltext_writes {
   std::condition_variable done_;    // a job left the queue
   std::deque<fulltext_job> jobs_;
   std::size_t queued_bytes_ = 0;
-  bool busy_ = false;  // a job is being done
   bool stopping_ = false;
   std::optional<fulltext_failure> failure_;
   std::thread thread_;  // last: started once everything above is
