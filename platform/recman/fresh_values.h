@@ -18,6 +18,13 @@ class fresh_values {
     ++count_;
   }
 
+  // Starts loading the slot where value's search begins: a large batch's
+  // table is mostly out of the core's cache, and an insert has other keys'
+  // values to work out before its check.
+  void prefetch(std::string_view value) const {
+    if (!slots_.empty()) __builtin_prefetch(&slots_[tag_of(value) & mask()]);
+  }
+
   // Calls each(position) for every position added under value's hash until
   // each returns true; true then.
   template <typename Each>

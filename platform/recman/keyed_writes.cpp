@@ -24,11 +24,17 @@ void check_record_length(const keyed_file& file, int length, const char* operati
   if (!fits) keyed_fatal(operation, status::record_length_error, file.path);
 }
 
-// Every key's value of a record, in key order.
-std::vector<key_bytes> key_values(const file_spec& spec, const std::uint8_t* record) {
-  std::vector<key_bytes> values;
-  values.reserve(spec.keys.size());
-  for (const key_spec& key : spec.keys) values.push_back(key_from_record(spec, key, record));
+// Every key's value of a record, in key order: the unique keys' first, each
+// one's check in the batch started while the others are worked out.
+std::vector<key_bytes> key_values(keyed_file& file, const std::uint8_t* record) {
+  std::vector<key_bytes> values(file.spec.keys.size());
+  for (bool unique : {true, false})
+    for (std::size_t k = 0; k < values.size(); ++k) {
+      const key_spec& key = file.spec.keys[k];
+      if (key.duplicates == unique) continue;
+      values[k] = key_from_record(file.spec, key, record);
+      if (unique) file.runs.batches[k].unique_fresh.prefetch(values[k]);
+    }
   return values;
 }
 
@@ -57,7 +63,7 @@ void insert_sized_record(const void* buffer, int length) {
   check_record_length(file, length, "INSERT");
   begin_writing(file, "INSERT");
   const auto* record = static_cast<const std::uint8_t*>(buffer);
-  std::vector<key_bytes> values = key_values(file.spec, record);
+  std::vector<key_bytes> values = key_values(file, record);
   refuse_duplicates(file, values, nullptr, "INSERT");
   put_record(file, file.next_position, record, length, "INSERT");
   const auto position = static_cast<std::uint32_t>(file.next_position);
@@ -77,7 +83,7 @@ void update_sized_record(const void* buffer, int length) {
   std::vector<std::uint8_t> old;
   if (!fetch_record(file, file.position, old, "UPDATE")) keyed_fatal("UPDATE", status::no_current_record, file.path);
   const auto* record = static_cast<const std::uint8_t*>(buffer);
-  std::vector<key_bytes> old_values = key_values(file.spec, old.data()), values = key_values(file.spec, record);
+  std::vector<key_bytes> old_values = key_values(file, old.data()), values = key_values(file, record);
   for (std::size_t k = 0; k < values.size(); ++k)
     if (!file.spec.keys[k].modifiable && old_values[k] != values[k])
       keyed_fatal("UPDATE", status::key_not_modifiable, file.path);

@@ -99,7 +99,8 @@ struct runs_state {
   // all once runs are dropped); none: no run was listed.
   std::vector<std::optional<std::string>> highest;
   std::vector<std::unique_ptr<merge_job, merge_job_release>> merges;
-  bool swept = false;  // blocks of merges a stopped writer left were removed
+  bool closing = false;  // the close's commit finishes every merge, those it starts too
+  bool swept = false;    // blocks of merges a stopped writer left were removed
   // Every change of the batch or the runs listed makes cursors seek afresh.
   std::uint64_t writes = 0;
   run_cursor cursor;
@@ -189,6 +190,7 @@ void runs_remove(keyed_file& file, int key, const std::string& entry);
 // of full levels and takes each merge a share further; a change of the runs
 // counts one generation more, for the commit to store.
 void runs_write_batch(keyed_file& file);
-// At a writer's close: the merges under way are finished by the close's
-// commit, so that the file is left with as few runs as its levels allow.
+// At a writer's close: the merges under way and those its last runs start
+// are finished by the close's commit, so that the file is left with as few
+// runs as its levels allow.
 void runs_finish_merges(keyed_file& file);

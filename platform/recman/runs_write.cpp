@@ -3,6 +3,8 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
+#include <limits>
 #include <optional>
 #include <system_error>
 #include <thread>
@@ -18,6 +20,8 @@ namespace {
 inline constexpr std::size_t block_target = 3800;
 // Runs of one level merged into one of the next.
 inline constexpr std::size_t merge_fanout = 8;
+// A merge's share that finishes it.
+inline constexpr std::int64_t whole_merge = std::numeric_limits<std::int64_t>::max();
 
 void bind_bytes(sqlite3_stmt* statement, int at, const std::string& bytes) {
   sqlite3_bind_blob(statement, at, bytes.data(), static_cast<int>(bytes.size()), SQLITE_STATIC);
@@ -53,6 +57,7 @@ struct run_output {
   run_info run;
   entry_block_writer writer;
   std::vector<std::pair<std::string, std::string>> closed;  // first entry, bytes
+  std::size_t put = 0;                                      // of closed, put already
   void add(std::string_view bytes, bool tombstone) {
     if (run.entries == 0) run.lo = entry_key(bytes);
     writer.add(bytes, tombstone);
@@ -63,9 +68,16 @@ struct run_output {
     if (writer.empty()) return;
     closed.emplace_back(writer.first(), writer.finish());
   }
-  void put_closed(keyed_file& file) {
-    for (const auto& [first, data] : closed) put_block(file, run, first, data);
-    closed.clear();
+  // At most count of the closed blocks not put yet.
+  void put_closed(keyed_file& file, std::size_t count = SIZE_MAX) {
+    for (; put < closed.size() && count > 0; ++put, --count) {
+      put_block(file, run, closed[put].first, closed[put].second);
+      closed[put] = {};
+    }
+    if (put == closed.size()) {
+      closed.clear();
+      put = 0;
+    }
   }
   // Puts the rest and lists the run, unless no entry came.
   void finish(keyed_file& file) {
@@ -79,7 +91,7 @@ struct run_output {
 
 run_output new_output(keyed_file& file, int key, int level, std::int64_t age) {
   std::int64_t id = file.runs.next_run++;
-  return {{id, key, level, {}, {}, age < 0 ? id : age, 0}, {}, {}};
+  return {{id, key, level, {}, {}, age < 0 ? id : age, 0}, {}, {}, 0};
 }
 
 void drop_run(keyed_file& file, const run_info& run) {
@@ -99,13 +111,32 @@ struct merge_input {
   entry_block_reader block;
   std::string block_first;
   bool done = false;
+  // The run's blocks after block, for a merge on a thread of its own, which
+  // may not touch the file: read at the merge's start.
+  std::vector<entry_block_reader> ahead;
+  std::size_t next_ahead = 0;
 };
 
-bool load_next_block(keyed_file& file, merge_input& input) {
+void load_next_block(keyed_file& file, merge_input& input) {
   const std::string after = input.block_first;
   input.done =
       !read_run_block(file, file.runs.block_after.get(), input.run, after, input.block_first, input.block, "COMMIT");
-  return !input.done;
+}
+
+void take_block_ahead(merge_input& input) {
+  input.done = input.next_ahead == input.ahead.size();
+  if (!input.done) input.block = std::move(input.ahead[input.next_ahead++]);
+}
+
+// The whole run: its first block in input.block, the others ahead.
+void read_whole_run(keyed_file& file, merge_input& input) {
+  load_next_block(file, input);
+  std::string after = input.block_first, first;
+  entry_block_reader block;
+  while (read_run_block(file, file.runs.block_after.get(), input.run, after, first, block, "COMMIT")) {
+    input.ahead.push_back(std::move(block));
+    after = first;
+  }
 }
 
 bool same_run(const run_info& a, const run_info& b) { return a.id == b.id && a.key == b.key; }
@@ -113,13 +144,23 @@ bool same_run(const run_info& a, const run_info& b) { return a.id == b.id && a.k
 }  // namespace
 
 // Merges a full level of one key into one run of the next level, over as
-// many commits as it takes.
+// many commits as it takes. A merge on a thread of its own puts at each
+// commit the blocks that the same share would have closed on the writer's
+// thread, once the thread is done.
 struct merge_job {
-  int key;
+  int key = -1;
   std::vector<merge_input> inputs;
-  bool older_left;  // runs older than the inputs, for tombstones to cancel
+  bool older_left = false;  // runs older than the inputs, for tombstones to cancel
   run_output output;
-  std::int64_t share;  // input entries read at each commit
+  std::int64_t entries = 0;  // of the inputs
+  std::int64_t share = 0;    // input entries read at each commit
+  bool on_thread = false;
+  // On a thread: the input entries read when each closed block closed, and
+  // the shares of the commits so far.
+  std::vector<std::int64_t> closed_at;
+  std::int64_t paced = 0;
+  std::atomic<bool> merged = false;  // its run's blocks are all closed
+  std::jthread thread;               // last: joined before the rest goes
 };
 
 void merge_job_release::operator()(merge_job* job) const { delete job; }
@@ -134,18 +175,25 @@ void drop_inputs(keyed_file& file, const merge_job& job) {
   });
 }
 
-// A commit's share of a merge: of entries with equal bytes the youngest
-// input's counts; a tombstone goes once no older run is left for it.
-// True when the merge is complete, its run listed and its inputs dropped.
-bool advance_merge(keyed_file& file, merge_job& job) {
+// Merges until limit input entries are read: of entries with equal bytes
+// the youngest input's counts; a tombstone goes once no older run is left
+// for it. True when the inputs are used up. With file, the inputs' blocks
+// are read from it and the run's put as each closes; without (on a thread of
+// its own), the inputs were read ahead and the run's blocks are kept.
+bool merge_entries(keyed_file* file, merge_job& job, std::int64_t limit) {
   std::int64_t read = 0;
   auto advance = [&](merge_input& input) {
     ++read;
     input.block.next();
-    while (!input.block.valid() && !input.done) load_next_block(file, input);
+    while (!input.block.valid() && !input.done) {
+      if (file != nullptr)
+        load_next_block(*file, input);
+      else
+        take_block_ahead(input);
+    }
   };
   std::vector<merge_input*> standing;  // the inputs on the least entry
-  while (read < job.share) {
+  while (read < limit) {
     // One comparison per input: the least entry, the youngest input on it.
     merge_input* youngest = nullptr;
     standing.clear();
@@ -156,19 +204,43 @@ bool advance_merge(keyed_file& file, merge_job& job) {
       if (order < 0 || (order == 0 && input.run.age > youngest->run.age)) youngest = &input;
       if (order <= 0) standing.push_back(&input);
     }
-    if (youngest == nullptr) {
-      job.output.finish(file);
-      drop_inputs(file, job);
-      return true;
-    }
+    if (youngest == nullptr) return true;
     const key_entry& out = youngest->block.entry();
     if (!out.tombstone || job.older_left) {
       job.output.add(out.bytes, out.tombstone);
-      job.output.put_closed(file);
+      if (file != nullptr)
+        job.output.put_closed(*file);
+      else if (job.output.closed.size() > job.closed_at.size())
+        job.closed_at.push_back(read);
     }
     for (merge_input* input : standing) advance(*input);
   }
   return false;
+}
+
+void merge_read_ahead(merge_job& job) {
+  merge_entries(nullptr, job, whole_merge);
+  job.output.close_block();
+  job.closed_at.resize(job.output.closed.size(), job.entries);
+  job.merged.store(true, std::memory_order_release);
+}
+
+// A commit's share of a merge. True when the merge is complete, its run
+// listed and its inputs dropped.
+bool advance_merge(keyed_file& file, merge_job& job) {
+  if (!job.on_thread) {
+    if (!merge_entries(&file, job, job.share)) return false;
+  } else {
+    job.paced += std::min(job.share, job.entries - job.paced);
+    if (job.paced == job.entries && job.thread.joinable()) job.thread.join();
+    if (!job.merged.load(std::memory_order_acquire)) return false;
+    const auto due = std::upper_bound(job.closed_at.begin(), job.closed_at.end(), job.paced) - job.closed_at.begin();
+    job.output.put_closed(file, static_cast<std::size_t>(due) - job.output.put);
+    if (!job.output.closed.empty()) return false;
+  }
+  job.output.finish(file);
+  drop_inputs(file, job);
+  return true;
 }
 
 // Inputs whose key ranges do not overlap (the page keys, whose numbers only
@@ -199,6 +271,18 @@ bool copy_disjoint(keyed_file& file, int key, std::vector<run_info>& inputs, int
   return true;
 }
 
+// Starts work on a thread of its own; false when the system has none to
+// give (the caller then does the work itself).
+template <typename Work>
+bool start_thread(std::jthread& thread, Work work) {
+  try {
+    thread = std::jthread(std::move(work));
+    return true;
+  } catch (const std::system_error&) {
+    return false;
+  }
+}
+
 bool in_merge(const runs_state& runs, const run_info& run) {
   for (const auto& job : runs.merges)
     for (const merge_input& input : job->inputs)
@@ -219,20 +303,35 @@ void start_merges(keyed_file& file, int key) {
       higher = higher || run.level > level;
     }
     if (tier.size() >= merge_fanout && !copy_disjoint(file, key, tier, level + 1)) {
-      auto job = std::unique_ptr<merge_job, merge_job_release>(new merge_job{key, {}, higher, {}, 0});
-      std::int64_t entries = 0, age = 0;
+      auto job = std::unique_ptr<merge_job, merge_job_release>(new merge_job);
+      job->key = key;
+      job->older_left = higher;
+      std::int64_t age = 0;
       for (const run_info& run : tier) {
-        merge_input input;
-        input.run = run;
-        load_next_block(file, input);
-        job->inputs.push_back(std::move(input));
-        entries += run.entries;
+        job->entries += run.entries;
         age = std::max(age, run.age);
+      }
+      // The batches' runs, each at most a full batch, are read whole and
+      // merged on a thread of their own: they are most of a large build's
+      // merging. A merge of larger runs reads its inputs block by block on
+      // the writer's thread, so that memory stays bounded.
+      job->on_thread = level == 0;
+      for (const run_info& run : tier) {
+        merge_input& input = job->inputs.emplace_back();
+        input.run = run;
+        if (job->on_thread)
+          read_whole_run(file, input);
+        else
+          load_next_block(file, input);
       }
       job->output = new_output(file, key, level + 1, age);
       // A level fills in merge_fanout commits of the level below: the merge
       // is done by then.
-      job->share = std::max<std::int64_t>(1, (entries + merge_fanout - 1) / merge_fanout);
+      job->share =
+          runs.closing ? whole_merge : std::max<std::int64_t>(1, (job->entries + merge_fanout - 1) / merge_fanout);
+      merge_job& merging = *job;
+      if (job->on_thread && !start_thread(job->thread, [&merging] { merge_read_ahead(merging); }))
+        merge_read_ahead(merging);
       runs.merges.push_back(std::move(job));
     }
     if (!higher) return;
@@ -281,34 +380,23 @@ void build_batch_run(run_output& output, run_batch& batch) {
   batch = run_batch{};
 }
 
-// Starts work on a thread of its own; false when the system has none to
-// give (the caller then does the work itself).
-template <typename Work>
-bool start_thread(std::vector<std::thread>& threads, Work work) {
-  try {
-    threads.emplace_back(std::move(work));
-    return true;
-  } catch (const std::system_error&) {
-    return false;
-  }
-}
-
 // A run of each key's batch, the large ones built side by side: at the
 // commit of a large batch, sorting and encoding it is most of the commit's
 // work. Listed in key order.
 void write_batch_runs(keyed_file& file) {
   runs_state& runs = file.runs;
   std::vector<std::optional<run_output>> outputs(runs.batches.size());
-  std::vector<std::thread> builds;
+  std::vector<std::jthread> builds(runs.batches.size());
   for (std::size_t key = 0; key < runs.batches.size(); ++key) {
     run_batch& batch = runs.batches[key];
     if (batch.empty()) continue;
     run_output& output = outputs[key].emplace(new_output(file, static_cast<int>(key), 0, -1));
     if (batch.fresh_tail.size() < parallel_build_entries ||
-        !start_thread(builds, [&output, &batch] { build_batch_run(output, batch); }))
+        !start_thread(builds[key], [&output, &batch] { build_batch_run(output, batch); }))
       build_batch_run(output, batch);
   }
-  for (std::thread& build : builds) build.join();
+  for (std::jthread& build : builds)
+    if (build.joinable()) build.join();
   for (std::size_t key = 0; key < outputs.size(); ++key) {
     if (!outputs[key]) continue;
     outputs[key]->finish(file);
@@ -417,7 +505,8 @@ void runs_write_batch(keyed_file& file) {
 }
 
 void runs_finish_merges(keyed_file& file) {
+  file.runs.closing = true;
   if (file.runs.merges.empty()) return;
   begin_writing(file, "CLOSE");
-  for (const auto& job : file.runs.merges) job->share = INT64_MAX;
+  for (const auto& job : file.runs.merges) job->share = whole_merge;
 }

@@ -110,6 +110,20 @@ inline keyed_file* new_generic_file(const std::string& path, int buffer_length) 
   return open_keyed_file(path.c_str(), buffer_length);
 }
 
+// Runs work in a child process, which exits 0 after it.
+inline void run_in_other_process(const std::function<void()>& work) {
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    work();
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_EQ(WEXITSTATUS(status), 0);
+}
+
 // Runs work in a child process that then waits, and kills it with SIGKILL
 // once work is done: the kill comes at a known point of a writer's work.
 inline void kill_writer_after(const std::function<void()>& work) {

@@ -236,19 +236,50 @@ TEST(KeyedRuns, ALargeBatchWithChangesAndReadsKeepsEveryKeysOrder) {
   keyed_open_mode(0);
 }
 
-// Blocks that belong to no listed run: those of merges under way.
-int unlisted_blocks(const std::string& path) {
+// The count a query of the committed file gives.
+int count_in_file(const std::string& path, const char* query) {
   sqlite3* db = nullptr;
   sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
   sqlite3_stmt* count = nullptr;
-  sqlite3_prepare_v2(db,
-                     "SELECT count(*) FROM blocks WHERE NOT EXISTS "
-                     "(SELECT 1 FROM runs WHERE runs.key = blocks.key AND runs.run = blocks.run)",
-                     -1, &count, nullptr);
-  int blocks = sqlite3_step(count) == SQLITE_ROW ? sqlite3_column_int(count, 0) : -1;
+  sqlite3_prepare_v2(db, query, -1, &count, nullptr);
+  int counted = sqlite3_step(count) == SQLITE_ROW ? sqlite3_column_int(count, 0) : -1;
   sqlite3_finalize(count);
   sqlite3_close(db);
-  return blocks;
+  return counted;
+}
+
+// Blocks that belong to no listed run: those of merges under way.
+int unlisted_blocks(const std::string& path) {
+  return count_in_file(path,
+                       "SELECT count(*) FROM blocks WHERE NOT EXISTS "
+                       "(SELECT 1 FROM runs WHERE runs.key = blocks.key AND runs.run = blocks.run)");
+}
+
+// A close whose own commit fills a level merges it: the file is left with
+// no full level and no blocks of a merge under way, and holds every record.
+TEST(KeyedRuns, ACloseThatFillsALevelMergesIt) {
+  temp_directory dir;
+  const std::string path = dir / "QS_WWWK.DAT";
+  keyed_file* writer = new_keyword_file(path);
+  keyed_file* const order[] = {writer};
+  const std::vector<std::string> words = {"a", "b", "c", "d", "e", "f", "g"};
+  model records;
+  constexpr std::uint32_t per_commit = 300, commits = 8;
+  for (std::uint32_t i = 0; i < per_commit * commits; ++i) {
+    KeyDat record = make_keydat(i / 7, words[(i * 3) % words.size()], i % 2);
+    insert_record(record.data());
+    records[record_position()] = record;
+    // The eighth batch is committed by the close.
+    if ((i + 1) % per_commit == 0 && i + 1 < per_commit * commits) keyed_commit_point(order);
+  }
+  close_keyed_file(writer);
+  EXPECT_EQ(unlisted_blocks(path), 0);
+  EXPECT_EQ(count_in_file(path, "SELECT count(*) FROM runs WHERE level = 0"), 0);
+  keyed_open_mode(-2);
+  keyed_file* reader = open_keyed_file(path.c_str(), keydat::size);
+  expect_file_holds(records);
+  close_keyed_file(reader);
+  keyed_open_mode(0);
 }
 
 // A writer killed while a merge is under way leaves the merge's blocks
@@ -287,6 +318,51 @@ TEST(KeyedRuns, WriterKilledInAMergeLeavesTheCommittedRecords) {
   file = open_keyed_file(path.c_str(), keydat::size);
   expect_file_holds(records);
   close_keyed_file(file);
+  keyed_open_mode(0);
+}
+
+// Another program's commit while a merge is under way: the writer gives the
+// merge up (the other program swept its blocks) and goes on, and the file
+// holds every committed record, the writer's and the other program's.
+TEST(KeyedRuns, AnotherProgramsCommitInAMergeLeavesEveryRecord) {
+  temp_directory dir;
+  const std::string path = dir / "QS_WWWK.DAT";
+  keyed_file* writer = new_keyword_file(path);
+  keyed_file* const order[] = {writer};
+  const std::vector<std::string> words = {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j",
+                                          "k", "l", "m", "n", "o", "p", "q", "r", "s", "t"};
+  model records;
+  constexpr std::uint32_t per_commit = 400;
+  auto insert_commits = [&](std::uint32_t from, std::uint32_t commits) {
+    for (std::uint32_t i = from; i < from + per_commit * commits; ++i) {
+      KeyDat record = make_keydat(i / 20, words[(i * 7) % 20], i % 3);
+      insert_record(record.data());
+      records[record_position()] = record;
+      if ((i + 1) % per_commit == 0) keyed_commit_point(order);
+    }
+  };
+  // The eighth commit starts a merge of each word key; the next ones go on.
+  insert_commits(0, 12);
+  EXPECT_GT(unlisted_blocks(path), 0);
+  const KeyDat other = make_keydat(999, "other", 2);
+  run_in_other_process([&] {
+    keyed_open_mode(-1);
+    keyed_file* file = open_keyed_file(path.c_str(), keydat::size);
+    insert_record(other.data());
+    close_keyed_file(file);
+  });
+  if (HasFatalFailure()) return;
+  insert_commits(per_commit * 12, 9);
+  std::vector<std::uint8_t> key = word_key("other", 2);
+  ASSERT_TRUE(qeqbtv(key.data(), keydat::key_word_site));
+  records[record_position()] = other;
+  expect_file_holds(records);
+  close_keyed_file(writer);
+  EXPECT_EQ(unlisted_blocks(path), 0);
+  keyed_open_mode(-2);
+  keyed_file* reader = open_keyed_file(path.c_str(), keydat::size);
+  expect_file_holds(records);
+  close_keyed_file(reader);
   keyed_open_mode(0);
 }
 

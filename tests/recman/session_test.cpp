@@ -14,20 +14,6 @@
 namespace {
 
 // Another process adds one record for word and commits it (at close).
-// Runs work in a child process, which exits 0 after it.
-void run_in_other_process(const std::function<void()>& work) {
-  pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    work();
-    _exit(0);
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
-  ASSERT_TRUE(WIFEXITED(status));
-  ASSERT_EQ(WEXITSTATUS(status), 0);
-}
-
 void commit_in_other_process(const std::string& path, const std::string& word) {
   run_in_other_process([&] {
     keyed_open_mode(-1);
