@@ -16,11 +16,14 @@
 // its size (clamped to 4 GiB - 1) and its packed date and time of last
 // change (local time, clamped to 1980-2107, see host/dos_date.h). It also
 // holds the rest of the search, so several searches may run at once, one
-// per block; a block belongs to one thread at a time.
+// per block; a block belongs to one thread at a time. A copy of a block
+// shares the search's entries, which never change, with the original: it
+// costs the current entry only, and each goes on from where it stands.
 #pragma once
 
 #include <compare>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -49,8 +52,8 @@ struct dos_dir_entry {
 
 // The search block: the current entry, then what is left of the search.
 struct file_find : dos_dir_entry {
-  std::vector<dos_dir_entry> pending;
-  std::size_t next = 0;
+  std::shared_ptr<const std::vector<dos_dir_entry>> entries;  // the whole search, in its order (none before a search)
+  std::size_t next = 0;                                       // the entry find_next takes
 };
 
 // Starts a search. mask 0 or dos_attribute_archive (32): ordinary files
@@ -76,7 +79,8 @@ struct dos_dir_name {
 
 // Every entry of a directory (a DOS path, resolved as host_path does: "X:\"
 // for a drive's root, since "X:" alone is relative on the current drive)
-// but "." and ".." and the hidden names, in no particular order: ordinary files
+// but "." and ".." and the hidden names, sorted by name as a search sorts
+// them (equal names in a stable order of their own): ordinary files
 // and directories as find_file with dos_attribute_directory lists them (links
 // followed), and as `other` what the search leaves out (a broken link, a
 // device, a pipe), so that a caller can tell when one name stands for more

@@ -33,10 +33,13 @@ std::vector<std::uint8_t> location_key(const page_location& location) {
 // to zero, so byte order is the file's key order, text by text.
 void append_folded_key(const std::uint8_t* directory, const std::uint8_t* file_name, std::string& out) {
   static const std::vector<std::uint8_t> caps = qs_caps();
+  const std::uint8_t* fold = caps.data() + spec_block::collating_table;
   for (const std::uint8_t* text : {directory, file_name}) {
-    for (char c : get_text(text, 0, pagedat::text_width))
-      out += static_cast<char>(caps[spec_block::collating_table + static_cast<std::uint8_t>(c)]);
-    out += '\0';
+    const std::string_view kept = get_text(text, 0, pagedat::text_width);
+    std::size_t at = out.size();
+    out.resize(at + kept.size() + 1);
+    for (char c : kept) out[at++] = static_cast<char>(fold[static_cast<std::uint8_t>(c)]);
+    out[at] = '\0';
   }
 }
 

@@ -36,6 +36,8 @@ constexpr std::size_t most_bytes_in_flight = std::size_t{8} << 20;
 // not fit, the oldest are dropped (the writer then searches again).
 constexpr std::size_t most_searched_entries = 65536;
 
+std::size_t entries_of(const file_find& search) { return search.entries ? search.entries->size() : 0; }
+
 }  // namespace
 
 struct page_read_ahead::listed_file {
@@ -96,10 +98,10 @@ page_read_ahead::page_read_ahead(int workers, const parse_settings& settings, fi
       {
         std::lock_guard<std::mutex> hold(shared.lock);
         ++shared.searches_made;
-        std::size_t entries = search != nullptr ? search->pending.size() : 0;
+        std::size_t entries = search != nullptr ? entries_of(*search) : 0;
         if (search != nullptr && entries <= most_searched_entries) {
           while (shared.searched_entries + entries > most_searched_entries) {
-            shared.searched_entries -= shared.searches.front().second.pending.size();
+            shared.searched_entries -= entries_of(shared.searches.front().second);
             shared.searches.pop_front();
           }
           shared.searches.emplace_back(search_path, *search);
@@ -185,7 +187,7 @@ std::optional<file_find> page_read_ahead::search_of(const std::string& search_pa
       std::find_if(searches.begin(), searches.end(), [&](const auto& search) { return search.first == search_path; });
   if (kept == searches.end()) return std::nullopt;
   for (auto passed = searches.begin(); passed != std::next(kept); ++passed)
-    shared_->searched_entries -= passed->second.pending.size();
+    shared_->searched_entries -= entries_of(passed->second);
   file_find search = std::move(kept->second);
   searches.erase(searches.begin(), std::next(kept));
   return search;

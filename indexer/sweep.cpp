@@ -2,6 +2,7 @@
 #include "indexer/sweep.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,18 +48,23 @@ class directory_listing {
  public:
   explicit directory_listing(std::string directory) : directory_(std::move(directory)) {
     searched_ = list_directory((directory_ + "\\").c_str(), entries_);
-    std::sort(entries_.begin(), entries_.end(),
-              [](const dos_dir_name& a, const dos_dir_name& b) { return a.name < b.name; });
   }
 
   const std::string& directory() const { return directory_; }
 
   // name: upper case, as the walk stores it.
-  bool has_file(const std::string& name) const {
-    auto [first, last] = std::equal_range(entries_.begin(), entries_.end(), std::string_view(name), name_order{});
+  bool has_file(std::string_view name) const {
+    auto [first, last] = std::equal_range(entries_.begin(), entries_.end(), name, name_order{});
     if (!searched_ || name.empty() || name[0] == '.' || last - first > 1)
-      return file_exists((directory_ + "\\" + name).c_str());
+      return file_exists((directory_ + "\\").append(name).c_str());
     return first != last && first->kind == dos_entry_kind::file;
+  }
+
+  // Asked for every page of the directory: answered once, from the same
+  // listing the pages' own answers come from.
+  bool holds_flag() const {
+    if (!holds_flag_) holds_flag_ = has_file(no_search_flag);
+    return *holds_flag_;
   }
 
  private:
@@ -69,7 +75,8 @@ class directory_listing {
 
   std::string directory_;
   bool searched_ = false;
-  std::vector<dos_dir_name> entries_;  // sorted by name
+  std::vector<dos_dir_name> entries_;  // sorted by name, as the listing gives them
+  mutable std::optional<bool> holds_flag_;
 };
 
 // Pages come in location order: the pages of one directory follow each
@@ -96,12 +103,17 @@ class directory_listings {
 // letter), in it or below it. Other trees of the same index are checked
 // when they are indexed themselves; checked here, a tree read under another
 // drive letter would lose every page.
-bool in_this_tree(const PageDat& page) {
+bool in_this_tree(const PageDat& page, std::string_view tree) {
+  std::string_view directory = get_text(page.data(), pagedat::dos_directory, pagedat::text_width);
+  return directory.size() >= tree.size() && same_text(directory.substr(0, tree.size()), tree) &&
+         (directory.size() == tree.size() || directory[tree.size()] == '\\');
+}
+
+// The tree as its pages are stored: the server path under the server drive.
+std::string stored_tree() {
   std::string tree = indexer.server_path;
   tree[0] = indexer.server_drive;
-  std::string directory = field(page, pagedat::dos_directory);
-  return begins_with(directory.c_str(), tree.c_str()) &&
-         (directory.size() == tree.size() || directory[tree.size()] == '\\');
+  return tree;
 }
 
 enum class page_verdict { kept, removed, removed_with_subtree };
@@ -120,12 +132,12 @@ page_verdict check_page(const PageDat& page, directory_listings& listings) {
   std::uint32_t page_number = get_u32(page.data(), pagedat::page_number);
   std::string_view directory = directory_part(path);
   const directory_listing& listing = listings.of(directory);
-  if (!listing.has_file(path.substr(std::min(path.size(), directory.size() + 1)))) {
+  if (!listing.has_file(std::string_view(path).substr(std::min(path.size(), directory.size() + 1)))) {
     status_action("Deleting Page References...");
     delete_page_references(page_number);
     return page_verdict::removed;
   }
-  if (listing.has_file(no_search_flag)) {
+  if (listing.holds_flag()) {
     status_action("Deleting Page References (With Subdirs)...");
     delete_subtree_references(page_number);
     return page_verdict::removed_with_subtree;
@@ -151,10 +163,11 @@ void sweep_stale_pages() {
     const keyed_file_selection pages(indexer.page_file);
     PageDat page{};
     directory_listings listings;
+    const std::string tree = stored_tree();
     std::uint32_t pages_before = count_records();
     for (std::uint32_t position : page_positions()) {
       if (!read_at_position(page.data(), position, pagedat::key_location)) continue;
-      if (!in_this_tree(page)) continue;
+      if (!in_this_tree(page, tree)) continue;
       // The walk asks for these records next: what stays is handed over.
       if (page_verdict verdict = check_page(page, listings); verdict == page_verdict::kept)
         keep_swept_page(page);

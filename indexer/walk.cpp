@@ -36,7 +36,8 @@ bool is_dot_entry(const std::string& name) { return name == "." || name == "..";
 // come before it.
 bool holds_no_search_flag(const std::string& directory, const file_find& listing) {
   constexpr const char* flag = "NOSEARCH.FLG";
-  if (std::none_of(listing.pending.begin(), listing.pending.end(), [&](const dos_dir_entry& entry) {
+  if (!listing.entries ||
+      std::none_of(listing.entries->begin(), listing.entries->end(), [&](const dos_dir_entry& entry) {
         return entry.name == flag && !(entry.attribute & dos_attribute_directory);
       }))
     return false;

@@ -1,16 +1,18 @@
-// Directory search: one listing per search, filtered, sorted, handed out in
-// turn; and the listing by names alone, which asks no status it need not.
+// Directory search: the directory's names filtered, described and handed
+// out in turn; and the listing by names alone, which asks no status it need
+// not. Both take the names, sorted, from one reading (directory_names.h).
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
-#include <algorithm>
 #include <string_view>
 #include <utility>
 
 #include "host/dos_date.h"
 #include "host/dos_find.h"
 #include "host/text.h"
+#include "platform/dos/directory_names.h"
 #include "platform/dos/resolve.h"
 
 namespace {
@@ -36,11 +38,11 @@ bool glob_matches(std::string_view pattern, std::string_view name) {
   return p == pattern.size();
 }
 
-bool name_matches(const std::string& pattern, const std::string& name) {
+bool name_matches(const std::string& pattern, std::string_view name) {
   if (pattern == "*.*" || glob_matches(pattern, name)) return true;
   // DOS reads "NAME.*" as "NAME with any extension, or none".
   bool any_extension = pattern.size() >= 2 && pattern.compare(pattern.size() - 2, 2, ".*") == 0;
-  return any_extension && name.find('.') == std::string::npos &&
+  return any_extension && name.find('.') == std::string_view::npos &&
          glob_matches(std::string_view(pattern).substr(0, pattern.size() - 2), name);
 }
 
@@ -48,17 +50,17 @@ bool name_matches(const std::string& pattern, const std::string& name) {
 // an ordinary file nor (when wanted) a directory. Asked relative to the open
 // directory: the walk describes every file of a tree, and a whole path would
 // be looked up again component by component for each.
-bool describe(DIR* listing, const char* host_name, std::string dos_name, bool want_directories, bool link,
+bool describe(int directory, const char* host_name, std::string_view dos_name, bool want_directories, bool link,
               dos_dir_entry& entry) {
   struct stat info;
-  if (fstatat(dirfd(listing), host_name, &info, 0) != 0) return false;
-  bool directory = S_ISDIR(info.st_mode);
-  if (!(S_ISREG(info.st_mode) || (directory && want_directories))) return false;
-  entry.name = std::move(dos_name);
+  if (fstatat(directory, host_name, &info, 0) != 0) return false;
+  bool is_directory = S_ISDIR(info.st_mode);
+  if (!(S_ISREG(info.st_mode) || (is_directory && want_directories))) return false;
+  entry.name = dos_name;
   entry.identity = {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
   entry.link = link;
-  entry.attribute = directory ? dos_attribute_directory : dos_attribute_archive;
-  entry.size = directory ? 0 : info.st_size > 0xFFFFFFFF ? 0xFFFFFFFFu : static_cast<std::uint32_t>(info.st_size);
+  entry.attribute = is_directory ? dos_attribute_directory : dos_attribute_archive;
+  entry.size = is_directory ? 0 : info.st_size > 0xFFFFFFFF ? 0xFFFFFFFFu : static_cast<std::uint32_t>(info.st_size);
   dos_date_time changed = local_date_time(info.st_mtime);
   entry.date = pack_dos_date(changed);
   entry.time = pack_dos_time(changed);
@@ -74,21 +76,21 @@ std::pair<std::string, std::string> split_search_path(std::string_view path) {
   return {".", std::string(path)};
 }
 
+using listed_name = directory_names::name;
+
 // The listing's type when it knows one, else the entry's own status.
-bool is_link(DIR* listing, const dirent& item) {
-  if (item.d_type != DT_UNKNOWN) return item.d_type == DT_LNK;
+bool is_link(int directory, const char* host_name, unsigned char type) {
+  if (type != DT_UNKNOWN) return type == DT_LNK;
   struct stat info;
-  return fstatat(dirfd(listing), item.d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode);
+  return fstatat(directory, host_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode);
 }
 
 void clear_entry(file_find& block) { static_cast<dos_dir_entry&>(block) = dos_dir_entry{}; }
 
-bool is_hidden(const char* host_name) { return host_name[0] == '\0' || host_name[0] == '.'; }
-
 // The kind the listing gives; a link's (or an untyped entry's) from the
 // status of what it leads to, as the search describes it.
-dos_entry_kind kind_of(DIR* listing, const dirent& item) {
-  switch (item.d_type) {
+dos_entry_kind kind_of(int directory, const char* host_name, unsigned char type) {
+  switch (type) {
     case DT_REG:
       return dos_entry_kind::file;
     case DT_DIR:
@@ -100,17 +102,48 @@ dos_entry_kind kind_of(DIR* listing, const dirent& item) {
       return dos_entry_kind::other;
   }
   struct stat info;
-  if (fstatat(dirfd(listing), item.d_name, &info, 0) != 0) return dos_entry_kind::other;
+  if (fstatat(directory, host_name, &info, 0) != 0) return dos_entry_kind::other;
   return S_ISREG(info.st_mode)   ? dos_entry_kind::file
          : S_ISDIR(info.st_mode) ? dos_entry_kind::directory
                                  : dos_entry_kind::other;
+}
+
+// A resolved directory, open for the status of its entries, and its names.
+class listed_directory {
+ public:
+  explicit listed_directory(const resolved_path& resolved)
+      : descriptor_(open(resolved.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+    if (descriptor_ >= 0) names_ = names_in_directory(resolved.path, descriptor_);
+  }
+  ~listed_directory() {
+    if (descriptor_ >= 0) close(descriptor_);
+  }
+  listed_directory(const listed_directory&) = delete;
+  listed_directory& operator=(const listed_directory&) = delete;
+
+  // False when the directory could not be opened or read.
+  bool read() const { return names_ != nullptr; }
+  int descriptor() const { return descriptor_; }
+  const directory_names& names() const { return *names_; }
+
+ private:
+  int descriptor_;
+  std::shared_ptr<const directory_names> names_;
+};
+
+// The names matching the pattern, in the names' order.
+std::vector<const listed_name*> matching(const directory_names& names, const std::string& pattern) {
+  std::vector<const listed_name*> found;
+  for (const listed_name& name : names.names)
+    if (name_matches(pattern, names.dos_name(name))) found.push_back(&name);
+  return found;
 }
 
 }  // namespace
 
 bool find_file(file_find& block, const char* path, int mask) {
   clear_entry(block);
-  block.pending.clear();
+  block.entries.reset();
   block.next = 0;
   if (path == nullptr) return false;
   auto [directory, pattern_text] = split_search_path(path);
@@ -120,42 +153,36 @@ bool find_file(file_find& block, const char* path, int mask) {
   if (!resolved) return false;
   bool want_directories = (mask & dos_attribute_directory) != 0;
 
-  DIR* listing = opendir(resolved->path.c_str());
-  if (listing == nullptr) return false;
-  // Sorted by DOS name, then by host name so that names differing only in
-  // case keep one stable order.
-  std::vector<std::pair<dos_dir_entry, std::string>> found;
-  while (dirent* item = readdir(listing)) {
-    if (is_hidden(item->d_name)) continue;
-    std::string host_name = item->d_name;
-    std::string dos_name = upper_text(host_name);
-    if (!name_matches(pattern, dos_name)) continue;
-    dos_dir_entry entry;
-    if (describe(listing, host_name.c_str(), std::move(dos_name), want_directories, is_link(listing, *item), entry))
-      found.emplace_back(std::move(entry), std::move(host_name));
-  }
-  std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
-    return a.first.name != b.first.name ? a.first.name < b.first.name : a.second < b.second;
-  });
-
+  const listed_directory listed(*resolved);
+  if (!listed.read()) return false;
+  const directory_names& names = listed.names();
+  const std::vector<const listed_name*> found = matching(names, pattern);
+  auto entries = std::make_shared<std::vector<dos_dir_entry>>();
+  entries->reserve(found.size() + 2);
   if (want_directories && resolved->path != resolved->root) {
     for (const char* dots : {".", ".."}) {
       dos_dir_entry entry;
-      if (name_matches(pattern, dots) && describe(listing, dots, dots, true, false, entry))
-        block.pending.push_back(std::move(entry));
+      if (name_matches(pattern, dots) && describe(listed.descriptor(), dots, dots, true, false, entry))
+        entries->push_back(std::move(entry));
     }
   }
-  closedir(listing);
-  for (auto& item : found) block.pending.push_back(std::move(item.first));
+  for (const listed_name* name : found) {
+    const char* host_name = names.host_name(*name);
+    dos_dir_entry entry;
+    if (describe(listed.descriptor(), host_name, names.dos_name(*name), want_directories,
+                 is_link(listed.descriptor(), host_name, name->type), entry))
+      entries->push_back(std::move(entry));
+  }
+  block.entries = std::move(entries);
   return find_next(block);
 }
 
 bool find_next(file_find& block) {
-  if (block.next >= block.pending.size()) {
+  if (!block.entries || block.next >= block.entries->size()) {
     clear_entry(block);
     return false;
   }
-  static_cast<dos_dir_entry&>(block) = block.pending[block.next++];
+  static_cast<dos_dir_entry&>(block) = (*block.entries)[block.next++];
   return true;
 }
 
@@ -163,10 +190,12 @@ bool list_directory(const char* directory, std::vector<dos_dir_name>& entries) {
   entries.clear();
   std::optional<resolved_path> resolved = directory != nullptr ? resolve_dos_path(directory) : std::nullopt;
   if (!resolved) return false;
-  DIR* listing = opendir(resolved->path.c_str());
-  if (listing == nullptr) return false;
-  while (dirent* item = readdir(listing))
-    if (!is_hidden(item->d_name)) entries.push_back({upper_text(item->d_name), kind_of(listing, *item)});
-  closedir(listing);
+  const listed_directory listed(*resolved);
+  if (!listed.read()) return false;
+  const directory_names& names = listed.names();
+  entries.reserve(names.names.size());
+  for (const listed_name& name : names.names)
+    entries.push_back(
+        {std::string(names.dos_name(name)), kind_of(listed.descriptor(), names.host_name(name), name.type)});
   return true;
 }

@@ -57,6 +57,11 @@ void ensure_engine() {
   // started.)
   static bool configured = false;
   if (!configured) sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+  // A connection's page cache would otherwise begin with one block for its
+  // first pages, large enough to be mapped afresh at open and unmapped at
+  // close; pages taken one at a time come from the heap, which a program
+  // reuses from file to file.
+  if (!configured) sqlite3_config(SQLITE_CONFIG_PAGECACHE, nullptr, 0, 0);
   configured = true;
   if (sqlite3_initialize() != SQLITE_OK) fatal_error("Run BTRIEVE /P:2048 first, before running this program!");
 }

@@ -5,9 +5,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -137,6 +140,8 @@ TEST_F(FindFile, ListingByNameShowsEveryEntryWithItsKind) {
   dir.write("web/PIPE.HTM");  // beside pipe.htm: one name, two entries
   std::vector<dos_dir_name> entries;
   ASSERT_TRUE(list_directory("O:\\", entries));
+  EXPECT_TRUE(std::is_sorted(entries.begin(), entries.end(),
+                             [](const dos_dir_name& a, const dos_dir_name& b) { return a.name < b.name; }));
   std::vector<std::pair<std::string, dos_entry_kind>> listed;
   for (const dos_dir_name& entry : entries) listed.emplace_back(entry.name, entry.kind);
   std::sort(listed.begin(), listed.end());
@@ -167,6 +172,58 @@ TEST_F(FindFile, SearchesRunSideBySide) {
   EXPECT_EQ(outer.name, "A.HTM");
   ASSERT_TRUE(find_next(inner));
   EXPECT_EQ(inner.name, "..");
+
+  // A copy shares the search's entries, not its place in them.
+  file_find copy = outer;
+  ASSERT_TRUE(find_next(copy));
+  EXPECT_EQ(copy.name, "B.HTM");
+  EXPECT_FALSE(find_next(copy));
+  EXPECT_EQ(outer.name, "A.HTM");
+  ASSERT_TRUE(find_next(outer));
+  EXPECT_EQ(outer.name, "B.HTM");
+}
+
+// A directory last changed well before it is read: its names are read once
+// for the searches and listings that follow, which must still see every
+// change made to it since, whatever way it was made.
+TEST(FindFileReadings, ChangesAfterAKeptReadingAreSeen) {
+  temp_directory dir;
+  for (const char* name : {"a.htm", "b.htm", "gone.htm", "old.htm", "swap.htm"}) dir.write(std::string("web/") + name);
+  setenv("DOS_DRIVES", ("O=" + dir / "web").c_str(), 1);
+  // The directory's change time, which no program can set back, must lie
+  // well before the reading for the reading to be kept.
+  std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+  EXPECT_EQ(names_found("O:\\*.*", 0), (name_list{"A.HTM", "B.HTM", "GONE.HTM", "OLD.HTM", "SWAP.HTM"}));
+  std::vector<dos_dir_name> entries;
+  ASSERT_TRUE(list_directory("O:\\", entries));
+
+  struct stat before;
+  ASSERT_EQ(stat((dir / "web").c_str(), &before), 0);
+  dir.write("web/b.htm", "longer");  // in place: the directory itself is unchanged
+  std::filesystem::remove(dir / "web/gone.htm");
+  std::filesystem::rename(dir / "web/old.htm", dir / "web/new.htm");
+  std::filesystem::remove(dir / "web/swap.htm");
+  mkfifo((dir / "web/swap.htm").c_str(), 0600);
+  dir.write("web/c.htm");
+  // As a copy that keeps times leaves it: the modification time as it was.
+  struct timespec times[2] = {before.st_atim, before.st_mtim};
+  ASSERT_EQ(utimensat(AT_FDCWD, (dir / "web").c_str(), times, 0), 0);
+
+  EXPECT_EQ(names_found("O:\\*.*", 0), (name_list{"A.HTM", "B.HTM", "C.HTM", "NEW.HTM"}));
+  file_find block;
+  ASSERT_TRUE(find_file(block, "O:\\B.HTM", 0));
+  EXPECT_EQ(block.size, 6u);
+  ASSERT_TRUE(list_directory("O:\\", entries));
+  std::vector<std::pair<std::string, dos_entry_kind>> listed;
+  for (const dos_dir_name& entry : entries) listed.emplace_back(entry.name, entry.kind);
+  std::sort(listed.begin(), listed.end());
+  using kind = dos_entry_kind;
+  const std::vector<std::pair<std::string, dos_entry_kind>> expected = {{"A.HTM", kind::file},
+                                                                        {"B.HTM", kind::file},
+                                                                        {"C.HTM", kind::file},
+                                                                        {"NEW.HTM", kind::file},
+                                                                        {"SWAP.HTM", kind::other}};
+  EXPECT_EQ(listed, expected);
 }
 
 }  // namespace
