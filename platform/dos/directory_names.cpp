@@ -67,8 +67,7 @@ std::deque<kept_reading>::iterator kept_under(const std::string& path) {
 void keep(const std::string& path, const directory_state& state, std::shared_ptr<const directory_names> names) {
   std::lock_guard<std::mutex> hold(kept_lock);
   if (auto earlier = kept_under(path); earlier != kept.end()) forget(earlier);
-  while (!kept.empty() &&
-         (kept_names + names->names.size() > most_kept_names || kept.size() >= most_kept_readings))
+  while (!kept.empty() && (kept_names + names->names.size() > most_kept_names || kept.size() >= most_kept_readings))
     forget(kept.begin());
   kept_names += names->names.size();
   kept.push_back({path, state, std::move(names)});
