@@ -13,7 +13,8 @@
 // keyed_commit_point commits it before the files after it in the order given
 // (on the handle's own thread, beside the files before it; the indexer passes
 // it after the keyword file and before the page file, so a page record is
-// never durable before its text), close_keyed_file closes it,
+// never durable before its text), close_keyed_file closes it (a writer's
+// close after a run that changed entries gives back the file's free space),
 // and a read-only handle joins the host's read sessions
 // (platform/recman/read_session.h) like any keyed file. The record operations
 // of keyed files (query_key, insert_record, ...) are not for it (on a

@@ -1,9 +1,10 @@
 // The full-text file on SQLite FTS5 (its tables: fulltext_statements.h):
 // making and opening the file, adding and removing entries (a writer's adds
-// and removals run on its writes thread, fulltext_writes.h). The engine's
-// unicode61 words fold case and diacritics. Excerpts are cut from a lead
-// that holds only the start of the body: an excerpt over a whole large body
-// costs time by its length.
+// and removals run on its writes thread, fulltext_writes.h), and giving
+// back at a writer's close the pages its run freed. The engine's unicode61
+// words fold case and diacritics. Excerpts are cut from a lead that holds
+// only the start of the body: an excerpt over a whole large body costs time
+// by its length.
 #include "index/fulltext.h"
 
 #include <array>
@@ -63,8 +64,12 @@ namespace {
 void create_fulltext_file(const char* path) {
   const std::string building = building_name(path);
   owned_database db = open_new_database(building, path);
+  // Incremental vacuum: the engine's merges free pages that a run's last
+  // writes leave unused, and close gives them back (give_back_free_pages).
+  // A file made without it reads and writes alike; its close gives nothing.
   exec(db.get(),
-       "PRAGMA journal_mode=WAL; PRAGMA application_id=" + std::to_string(fulltext_application_id) +
+       "PRAGMA auto_vacuum=INCREMENTAL; PRAGMA journal_mode=WAL; PRAGMA application_id=" +
+           std::to_string(fulltext_application_id) +
            "; PRAGMA user_version=" + std::to_string(fulltext_format_version) + "; " + tables_sql,
        "CREATE", path);
   close_new_database(std::move(db), path);
@@ -213,6 +218,7 @@ void hand_over(keyed_file* file, fulltext_job job, const char* operation) {
   // Outside a transaction nothing is queued (the commit drains), so the
   // connection is this thread's to begin one.
   begin_writing(*file, operation);
+  statements.wrote = true;
   statements.writes->hand_over(std::move(job));
 }
 
@@ -236,6 +242,14 @@ void finish_fulltext_writes(keyed_file& file) {
 void start_fulltext_commit(keyed_file& file) {
   if (!file.fulltext || !file.fulltext->writes || !file.in_transaction) return;
   file.fulltext->writes->hand_over({fulltext_job::kind::commit, {}});
+}
+
+void give_back_free_pages(keyed_file& file) {
+  if (!file.fulltext || !file.fulltext->wrote) return;
+  finish_fulltext_writes(file);
+  begin_writing(file, "CLOSE");
+  exec(file.db.get(), "PRAGMA incremental_vacuum", "CLOSE", file.path);
+  commit_file(file, "CLOSE");
 }
 
 void bind_text(sqlite3_stmt* statement, int index, std::string_view text) {

@@ -52,6 +52,8 @@ struct fulltext_statements {
   // The engine's own tokenizer, so query words are cut as the text was.
   fts5_tokenizer tokenizer_methods{};
   std::unique_ptr<Fts5Tokenizer, tokenizer_release> tokenizer;
+  // Whether this writer handed entries over since it opened the file.
+  bool wrote = false;
   // A writer's adds and removals (null for a reader). Last: its thread ends
   // before the statements it runs go.
   std::unique_ptr<fulltext_writes> writes;
@@ -65,6 +67,12 @@ void finish_fulltext_writes(keyed_file& file);
 // writes before it, so that it runs beside the commits of the files before
 // it in the order; commit_file waits for it. Nothing for any other file.
 void start_fulltext_commit(keyed_file& file);
+
+// At a writer's close, after its last commit: when it changed entries, the
+// pages the engine freed are given back to the file system, in a
+// transaction of their own (the last commit's merges free pages too); a
+// run that changed nothing costs nothing. Nothing for any other file.
+void give_back_free_pages(keyed_file& file);
 
 // Prepares the statements of fulltext_search.cpp.
 void prepare_search_statements(keyed_file& file, fulltext_statements& statements);

@@ -10,9 +10,10 @@
 
 namespace {
 
-// Deflate's fastest level: the higher ones make the file little smaller and
-// the indexer's run longer (bench/index.md).
-inline constexpr int pack_level = 1;
+// Only a changed page's removal inflates a rest, and the writes thread
+// deflates beside the writer's work: past the fastest levels the rests pack
+// markedly smaller, the levels above this one little more (bench/index.md).
+inline constexpr int pack_level = 4;
 
 // Inflates packed into out, which it must fill exactly.
 bool inflate_into(std::string_view packed, char* out, std::size_t size) {

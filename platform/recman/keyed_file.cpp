@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/recman/fulltext_statements.h"
 #include "platform/recman/log_bounds.h"
 #include "platform/recman/record_file.h"
 #include "platform/recman/schema.h"
@@ -167,6 +168,7 @@ void close_keyed_file(keyed_file* handle) {
   leave_read_session(*file);
   runs_finish_merges(*file);
   commit_file(*file, "CLOSE");
+  give_back_free_pages(*file);
   close_snapshot(*file);
   empty_log_at_close(*file);
   // The statements go first, then the connection, whose close is checked.

@@ -8,6 +8,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
@@ -308,6 +309,43 @@ TEST(Fulltext, ReaderSeesTheWritersCommits) {
   EXPECT_TRUE(fulltext_has_page(reader, 1));
   EXPECT_EQ(fulltext_search(reader, {{word("select")}, {}}, 0, 10).total, 2u);
   close_keyed_file(reader);
+}
+
+// The pages a run's removals free are given back at the writer's close; the
+// entries left, moved within the file, are found as before.
+TEST(Fulltext, CloseGivesBackThePagesARunFreed) {
+  temp_directory dir;
+  const std::string path = dir / "QS_WWWF.DAT";
+  auto pragma = [&](const char* name) {
+    sqlite3* db = nullptr;
+    EXPECT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    sqlite3_stmt* statement = nullptr;
+    EXPECT_EQ(sqlite3_prepare_v2(db, (std::string("PRAGMA ") + name).c_str(), -1, &statement, nullptr), SQLITE_OK);
+    EXPECT_EQ(sqlite3_step(statement), SQLITE_ROW);
+    int value = sqlite3_column_int(statement, 0);
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    return value;
+  };
+  auto file_bytes = [&] { return std::filesystem::file_size(path); };
+  keyed_open_mode(0);
+  keyed_file* file = open_fulltext_file(path.c_str());
+  for (std::uint32_t number = 1; number <= 40; ++number)
+    fulltext_add_page(file, page(number, 1, "Page", long_body(std::to_string(number))));
+  close_keyed_file(file);
+
+  file = open_fulltext_file(path.c_str());
+  fulltext_remove_pages_above(file, 30u);
+  for (std::uint32_t number = 1; number <= 20; ++number) fulltext_remove_page(file, number);
+  close_keyed_file(file);
+  EXPECT_EQ(pragma("freelist_count"), 0);
+  EXPECT_EQ(file_bytes(), std::uintmax_t(pragma("page_count")) * std::uintmax_t(pragma("page_size")));
+  file = open_fulltext_file(path.c_str());
+  std::vector<std::uint32_t> left = pages_of(fulltext_search(file, {{word("filler1")}, {}}, 0, 20));
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::uint32_t>{21, 22, 23, 24, 25, 26, 27, 28, 29, 30}));
+  close_keyed_file(file);
+  expect_indexes_match_texts(path);
 }
 
 // Every query text a visitor may type reaches the engine as plain words.
