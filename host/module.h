@@ -22,7 +22,7 @@ constexpr std::size_t module_name_size = 25;  // 24 characters and a zero
 constexpr int module_slot_count = 9;
 
 // Slot numbers (1..9) the host calls:
-constexpr int module_slot_idle = 2;           // about once a second between requests
+constexpr int module_slot_idle = 2;           // many times a second, between requests
 constexpr int module_slot_status = 3;         // host_status_routine; not called by this host
 constexpr int module_slot_daily_cleanup = 7;  // once after each change of date
 constexpr int module_slot_shutdown = 9;       // once, when the host shuts down
@@ -47,7 +47,9 @@ std::string module_title(const char* mdf_path);
 
 // Enrols a module; returns its number (0 for the first module, then 1, 2 ...).
 // From now on the host calls the record's slots, each module's in the order
-// the modules were enrolled: slot 2 about once a second, slot 7 once each
+// the modules were enrolled: slot 2 at each of the host's commit ticks
+// (many a second, between requests: a module commits its writes there in
+// small commits that no visitor waits long for), slot 7 once each
 // time the date of the clock (host/dos_clock.h) has changed, slot 9 once at
 // shutdown.
 // REQUIRES: record stays in place, unchanged, until the host ends.

@@ -19,7 +19,7 @@ namespace qs {
 // most 24 characters) also keys the usage record.
 extern ::module_record module_entry;
 
-// Module record slot 2, about once a second: the commit point of the stored
+// Module record slot 2, many times a second: the commit point of the stored
 // searches, and the index's figures read again when the indexer has written
 // a newer index. Returns 0.
 int idle_routine();

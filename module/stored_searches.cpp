@@ -15,7 +15,7 @@ namespace {
 constexpr long long seconds_per_day = 24 * 60 * 60;
 
 // The host's files share one commit interval: committing only after a change
-// leaves the host's own commit point its turn in the seconds without one.
+// leaves the host's own commit point its turn in the ticks without one.
 bool uncommitted = false;
 
 // Days since 1970-01-01 of a calendar date (proleptic Gregorian).

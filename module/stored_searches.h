@@ -22,7 +22,7 @@ void store_search_state();
 // date and time (now, for the daily cleanup).
 void remove_day_old_searches(std::uint16_t date, std::uint16_t time);
 
-// The host's commit point (once a second): commits what was stored or
+// The host's commit point (slot 2, many times a second): commits what was stored or
 // removed since the last one.
 void commit_stored_searches();
 

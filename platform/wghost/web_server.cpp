@@ -388,18 +388,27 @@ void accept_next(tcp::acceptor& acceptor, asio::steady_timer& pause) {
   });
 }
 
-// Once a second: the modules' idle routines, the daily cleanup once
-// whenever the clock's date has changed, a commit point for what the
-// modules wrote to the generic database, and the gathered audit entries
-// written out (all off the path of any request).
+// Every tick: the modules' idle routines (their commit points) and a commit
+// point for what they wrote to the generic database, off the path of any
+// request.
+void tick_commits(asio::steady_timer& timer) {
+  timer.expires_after(host_commit_tick);
+  timer.async_wait([&timer](beast::error_code error) {
+    if (error) return;
+    call_module_slots(module_slot_idle);
+    commit_generic_database();
+    tick_commits(timer);
+  });
+}
+
+// Once a second: the daily cleanup once whenever the clock's date has
+// changed, and the gathered audit entries written out.
 void watch_date(asio::steady_timer& timer, std::uint16_t date) {
   timer.expires_after(std::chrono::seconds(1));
   timer.async_wait([&timer, date](beast::error_code error) {
     if (error) return;
-    call_module_slots(module_slot_idle);
     const std::uint16_t now = clock_date();
     if (now != date) host_daily_cleanup();
-    commit_generic_database();
     flush_audit_trail();
     watch_date(timer, now);
   });
@@ -461,17 +470,20 @@ int run_web_server() {
   }
   sigprocmask(SIG_UNBLOCK, &stops, nullptr);
   asio::steady_timer date_timer(events);
+  asio::steady_timer commit_timer(events);
   asio::steady_timer accept_pause(events);
   stop_signals.async_wait([&](beast::error_code, int) {
     beast::error_code ignored;
     acceptor.close(ignored);
     date_timer.cancel();
+    commit_timer.cancel();
     accept_pause.cancel();
     host_shutdown();
     events.stop();
   });
   defer_audit_writes(true);
   watch_date(date_timer, clock_date());
+  tick_commits(commit_timer);
   accept_next(acceptor, accept_pause);
   events.run();
   defer_audit_writes(false);

@@ -6,6 +6,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -70,6 +71,8 @@ int main(int argc, char** argv) {
   // A client that goes away while a file is sent to it must end only its
   // own connection.
   std::signal(SIGPIPE, SIG_IGN);
+  // Before the first commit point reads it; a setting of the sysop's stays.
+  setenv("QS_COMMIT_INTERVAL_MS", std::to_string(host_commit_tick.count()).c_str(), 0);
   host_services_start();
   for (const std::string& name : configured_modules(argc, argv)) {
     const std::string library = module_library(name);
