@@ -146,9 +146,9 @@ void delete_record();
 
 // Commit point: the writer marks that what it has written forms a whole (one
 // page of the index). When the commit interval (250 ms unless
-// QS_COMMIT_INTERVAL_MS says otherwise, see below) has passed since the last
-// commit,
-// the pending writes of the given files are committed, one file after the
+// QS_COMMIT_INTERVAL_MS says otherwise, see below) has passed since one of
+// the given files was last committed by a commit point (or opened), the
+// pending writes of the given files are committed, one file after the
 // other in the order given. Writes are also committed at close. Cheap when
 // it does not commit: call it once per page. A failed commit is fatal with
 // COMMIT ERROR.

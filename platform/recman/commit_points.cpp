@@ -11,18 +11,18 @@
 
 namespace {
 
-using clock_type = std::chrono::steady_clock;
-
-clock_type::time_point last_commit = clock_type::now();
-
 // A batch is held in memory until its commit: one this large is committed
 // before the interval ends, so that a writer's memory stays bounded however
 // fast the machine fills it.
 inline constexpr std::size_t largest_batch = 250000;
 
-bool batch_full(std::span<keyed_file* const> files) {
+// Any of the files: its interval has passed since its last commit, or its
+// batch is full.
+bool commit_due(std::span<keyed_file* const> files, std::chrono::steady_clock::time_point now) {
   for (keyed_file* file : files)
-    if (file != nullptr && runs_batch_entries(file->runs) > largest_batch) return true;
+    if (file != nullptr &&
+        (now - file->last_commit >= commit_interval() || runs_batch_entries(file->runs) > largest_batch))
+      return true;
   return false;
 }
 
@@ -46,8 +46,8 @@ void commit_file(keyed_file& file, const char* operation) {
 }
 
 void keyed_commit_point(std::span<keyed_file* const> in_order) {
-  clock_type::time_point now = clock_type::now();
-  if (now - last_commit < commit_interval() && !batch_full(in_order)) return;
+  const auto now = std::chrono::steady_clock::now();
+  if (!commit_due(in_order, now)) return;
   // A full-text file commits on its own thread while the files before it
   // commit here; its commit_file below waits for it, so the files after it
   // still commit after it.
@@ -56,9 +56,9 @@ void keyed_commit_point(std::span<keyed_file* const> in_order) {
   for (keyed_file* file : in_order) {
     if (file == nullptr) continue;
     commit_file(*file, "COMMIT");
+    file->last_commit = now;
     if (file->read_only) continue;
     close_snapshot(*file);
     fold_grown_log(*file);
   }
-  last_commit = now;
 }

@@ -8,6 +8,7 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -45,6 +46,9 @@ struct keyed_file {
   // a commit point folds it (log_bounds.h).
   std::int64_t log_frames = 0;
   std::int64_t log_fold_frames = 0;
+  // When a commit point last committed this file (or it was opened): a
+  // program's files with commit points of their own each keep the interval.
+  std::chrono::steady_clock::time_point last_commit = std::chrono::steady_clock::now();
   std::vector<std::uint8_t> own_buffer;
 
   // Current key path.

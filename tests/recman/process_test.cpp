@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "platform/recman/timing.h"
 #include "tests/recman/keyed_fixture.h"
 
 namespace {
@@ -28,7 +29,8 @@ void delete_page_records(std::uint32_t page, int count) {
   }
 }
 
-// Marks a commit point, which commits (the fixture sets no commit interval).
+// Marks a commit point, which commits (the fixture sets no commit interval,
+// unless a test sets one).
 void commit_now(keyed_file* file) {
   keyed_file* files[] = {file};
   keyed_commit_point(files);
@@ -232,6 +234,36 @@ TEST(KeyedProcesses, KilledWriterLeavesExactlyTheCommittedRecords) {
   EXPECT_EQ(count_records(), committed + words_per_page);
   EXPECT_EQ(records_on_walk(), committed + words_per_page);
   close_keyed_file(reader);
+}
+
+// A program with commit points of its own for different files (the host's:
+// the module's files at each tick, then its generic database) has each file
+// committed once its own interval has passed, however often the others are.
+TEST(KeyedCommitPoints, EachFileKeepsItsOwnInterval) {
+  // The interval is read once per process: ctest runs each test in its own.
+  setenv("QS_COMMIT_INTERVAL_MS", "200", 1);
+  if (commit_interval() != std::chrono::milliseconds(200)) GTEST_SKIP() << "the commit interval was read before";
+  temp_directory dir;
+  const std::string quiet_path = dir / "QUIET.DAT";
+  keyed_file* busy = new_keyword_file(dir / "BUSY.DAT");
+  keyed_file* quiet = new_keyword_file(quiet_path);
+  insert_record(make_keydat(1, "quiet", 0).data());
+  for (std::uint32_t page = 0; page < 8; ++page) {
+    select_keyed_file(busy);
+    insert_record(make_keydat(page, "busy", 0).data());
+    commit_now(busy);
+    reselect_keyed_file();
+    commit_now(quiet);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  run_in_other_process([&] {
+    keyed_open_mode(-2);
+    open_keyed_file(quiet_path.c_str(), keydat::size);
+    if (count_records() != 1) _exit(1);
+  });
+  close_keyed_file(quiet);
+  close_keyed_file(busy);
+  keyed_open_mode(0);
 }
 
 }  // namespace
