@@ -1,5 +1,6 @@
 #include "module/index_figures.h"
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -22,6 +23,14 @@ struct entry_stamp {
 };
 
 entry_stamp last_seen;
+
+// The entry's time has a two-second step, and the indexer closes the page
+// file just after the keyword file: figures read at a change may lack what
+// follows it in the same step, which leaves the entry as it was. So for a
+// while after each change the figures are read at every call, until any
+// later change would show in the entry.
+constexpr auto settling_time = std::chrono::seconds(4);
+std::chrono::steady_clock::time_point last_change;
 
 bool find_stamp(entry_stamp& stamp) {
   const std::string path = std::string(index_directory) + "\\QS_WWWK.DAT";
@@ -53,7 +62,12 @@ void read_index_figures(bool keyword_file_created) {
 
 void refresh_index_figures() {
   entry_stamp now;
-  if (keyword_file == nullptr || !find_stamp(now) || now == last_seen) return;
+  if (keyword_file == nullptr || !find_stamp(now)) return;
+  const auto at = std::chrono::steady_clock::now();
+  if (now != last_seen)
+    last_change = at;
+  else if (at - last_change >= settling_time)
+    return;
   read_index_figures(false);
 }
 

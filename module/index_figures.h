@@ -11,8 +11,9 @@ namespace qs {
 // keyword file was just created empty. REQUIRES: both files open.
 void read_index_figures(bool keyword_file_created);
 
-// Once a second: reads the figures again when the keyword file's date, time
-// or size differ from when they were last read. Cheap when nothing changed.
+// At the host's idle calls: reads the figures again when the keyword file's
+// date, time or size differ from when they were last read, and at every call
+// for a few seconds after. Cheap when nothing changed.
 void refresh_index_figures();
 
 }  // namespace qs

@@ -1,5 +1,7 @@
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "host/dos_clock.h"
 #include "host/dos_find.h"
@@ -41,6 +43,19 @@ bool between(std::uint16_t date, std::uint16_t time, std::uint16_t date0, std::u
              std::uint16_t time1) {
   const auto stamp = [](std::uint16_t d, std::uint16_t t) { return std::uint32_t{d} << 16 | t; };
   return stamp(date0, time0) <= stamp(date, time) && stamp(date, time) <= stamp(date1, time1);
+}
+
+// Adds records to a file of the index as an indexer run does, and closes it.
+template <typename Record>
+void add_records(const std::filesystem::path& path, std::uint32_t count, std::uint32_t first_page) {
+  keyed_open_mode(0);
+  keyed_file* file = open_keyed_file(path.c_str(), static_cast<int>(Record{}.size()));
+  for (std::uint32_t i = 0; i < count; ++i) {
+    Record record{};
+    put_u32(record.data(), 0, first_page + i);  // the page number leads both records
+    insert_record(record.data());
+  }
+  close_keyed_file(file);
 }
 
 using StartUp = CoreHost;
@@ -204,6 +219,27 @@ TEST_F(ShutDown, CleanupWritesItsTwoEntries) {
   start();
   qs::daily_cleanup();
   expect_entries(module_entries(audit_lines()), {"QS_WWW: Cleanup Started", "QS_WWW: Cleanup Done"});
+}
+
+using IndexFigures = CoreHost;
+
+// The indexer closes the page file just after the keyword file: figures read
+// between the two closes are read again after the page file's, though the
+// keyword file's directory entry no longer changes.
+TEST_F(IndexFigures, PagesCommittedJustAfterTheKeywordsAreCounted) {
+  start();
+  // The entry's time has a two-second step: the keyword file's change must
+  // fall in a later step than its creation to show.
+  std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+  add_records<KeyDat>(root / "IDX" / "QS_WWWK.DAT", 2, 1);
+  qs::idle_routine();
+  EXPECT_EQ(qs::keyword_count, 2u);
+  EXPECT_EQ(qs::page_count, 0u);
+  add_records<PageDat>(root / "IDX" / "QS_WWWP.DAT", 1, 1);
+  qs::idle_routine();
+  EXPECT_EQ(qs::keyword_count, 2u);
+  EXPECT_EQ(qs::page_count, 1u);
+  stop();
 }
 
 }  // namespace
