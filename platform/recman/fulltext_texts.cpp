@@ -10,10 +10,10 @@
 
 namespace {
 
-// Only a changed page's removal inflates a rest, and the writes thread
-// deflates beside the writer's work: past the fastest levels the rests pack
-// markedly smaller, the levels above this one little more (bench/index.md).
-inline constexpr int pack_level = 4;
+// Deflate's fastest level: the full-text thread's work is most of a ranked
+// run's critical path, and the higher levels make the file little smaller
+// (bench/index.md).
+inline constexpr int pack_level = 1;
 
 // Inflates packed into out, which it must fill exactly.
 bool inflate_into(std::string_view packed, char* out, std::size_t size) {
