@@ -245,8 +245,8 @@ void start_fulltext_commit(keyed_file& file) {
 }
 
 void give_back_free_pages(keyed_file& file) {
+  // After the last commit, which drained the writes thread.
   if (!file.fulltext || !file.fulltext->wrote) return;
-  finish_fulltext_writes(file);
   begin_writing(file, "CLOSE");
   exec(file.db.get(), "PRAGMA incremental_vacuum", "CLOSE", file.path);
   commit_file(file, "CLOSE");

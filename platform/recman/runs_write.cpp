@@ -145,8 +145,8 @@ bool same_run(const run_info& a, const run_info& b) { return a.id == b.id && a.k
 
 // Merges a full level of one key into one run of the next level, over as
 // many commits as it takes. A merge on a thread of its own puts at each
-// commit the blocks that the same share would have closed on the writer's
-// thread, once the thread is done.
+// commit, once the thread is done, the run's blocks in proportion to the
+// shares of the commits so far.
 struct merge_job {
   int key = -1;
   std::vector<merge_input> inputs;
@@ -155,10 +155,7 @@ struct merge_job {
   std::int64_t entries = 0;  // of the inputs
   std::int64_t share = 0;    // input entries read at each commit
   bool on_thread = false;
-  // On a thread: the input entries read when each closed block closed, and
-  // the shares of the commits so far.
-  std::vector<std::int64_t> closed_at;
-  std::int64_t paced = 0;
+  std::int64_t paced = 0;            // on a thread: the shares of the commits so far
   std::atomic<bool> merged = false;  // its run's blocks are all closed
   std::jthread thread;               // last: joined before the rest goes
 };
@@ -208,10 +205,7 @@ bool merge_entries(keyed_file* file, merge_job& job, std::int64_t limit) {
     const key_entry& out = youngest->block.entry();
     if (!out.tombstone || job.older_left) {
       job.output.add(out.bytes, out.tombstone);
-      if (file != nullptr)
-        job.output.put_closed(*file);
-      else if (job.output.closed.size() > job.closed_at.size())
-        job.closed_at.push_back(read);
+      if (file != nullptr) job.output.put_closed(*file);
     }
     for (merge_input* input : standing) advance(*input);
   }
@@ -221,7 +215,6 @@ bool merge_entries(keyed_file* file, merge_job& job, std::int64_t limit) {
 void merge_read_ahead(merge_job& job) {
   merge_entries(nullptr, job, whole_merge);
   job.output.close_block();
-  job.closed_at.resize(job.output.closed.size(), job.entries);
   job.merged.store(true, std::memory_order_release);
 }
 
@@ -234,8 +227,9 @@ bool advance_merge(keyed_file& file, merge_job& job) {
     job.paced += std::min(job.share, job.entries - job.paced);
     if (job.paced == job.entries && job.thread.joinable()) job.thread.join();
     if (!job.merged.load(std::memory_order_acquire)) return false;
-    const auto due = std::upper_bound(job.closed_at.begin(), job.closed_at.end(), job.paced) - job.closed_at.begin();
-    job.output.put_closed(file, static_cast<std::size_t>(due) - job.output.put);
+    const auto blocks = static_cast<std::int64_t>(job.output.closed.size());
+    const auto due = static_cast<std::size_t>(job.paced == job.entries ? blocks : blocks * job.paced / job.entries);
+    job.output.put_closed(file, due - job.output.put);
     if (!job.output.closed.empty()) return false;
   }
   job.output.finish(file);
