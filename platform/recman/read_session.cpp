@@ -9,6 +9,7 @@
 namespace {
 
 int session_depth = 0;
+bool sessions_kept = false;
 std::vector<keyed_file*> session_files;  // read-only files holding a snapshot
 
 }  // namespace
@@ -31,8 +32,18 @@ void leave_read_session(keyed_file& file) { std::erase(session_files, &file); }
 
 void keyed_read_session_begin() { ++session_depth; }
 
-void keyed_read_session_end() {
-  if (session_depth == 0 || --session_depth > 0) return;
+void keyed_read_session_release() {
+  if (session_depth > 0) return;
   for (keyed_file* file : session_files) close_snapshot(*file);
   session_files.clear();
+}
+
+void keyed_read_session_end() {
+  if (session_depth == 0 || --session_depth > 0) return;
+  if (!sessions_kept) keyed_read_session_release();
+}
+
+void keyed_read_sessions_keep(bool keep) {
+  sessions_kept = keep;
+  if (!keep) keyed_read_session_release();
 }

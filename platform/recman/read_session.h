@@ -14,7 +14,7 @@
 // Files opened for writing never join a session.
 //
 // A session holds back the writer's log folding for as long as it lasts, so
-// it must bracket one call, never an idle wait.
+// it must bracket one call, never an idle wait, unless it is kept (below).
 //
 // Sessions nest by count: an inner begin/end pair changes nothing, the
 // outermost end ends the session. REQUIRES: every begin is paired with one
@@ -25,3 +25,13 @@
 
 void keyed_read_session_begin();
 void keyed_read_session_end();
+
+// Kept sessions, for a server that calls its modules many times a tick: while
+// kept, the outermost end keeps the snapshots the session holds, and the
+// next calls read in them until keyed_read_session_release. Each call still
+// sees one commit of the writer throughout; the caller releases often (every
+// tick of a few tens of milliseconds), so that the writer's commits are seen
+// and its log folding is held back no longer than that. Ending the keeping
+// releases what is held.
+void keyed_read_sessions_keep(bool keep);
+void keyed_read_session_release();

@@ -1,10 +1,17 @@
-// The web server. Every connection is a chain of asynchronous steps on the
-// one event loop: wait for a request, read it under a deadline, answer it
-// with the per-request routine, send head and body block by block under a
-// deadline. A slow or broken client only ever holds up its own chain, and
-// at most max_connections chains exist at once.
+// The web server. Every connection is a chain of asynchronous steps: wait
+// for a request, read it under a deadline, answer it with the per-request
+// routine, send head and body block by block under a deadline. A slow or
+// broken client only ever holds up its own chain, and at most
+// max_connections chains exist at once.
+//
+// Two event loops on two threads: the network loop accepts, reads, parses
+// and sends; the host loop runs every module and host routine, one at a
+// time as the modules expect. A request crosses to the host loop once it is
+// read and its reply crosses back whole, so the host thread never waits on
+// a socket and a reply's send runs beside the next request's answer.
 #include "platform/wghost/web_server.h"
 
+#include <pthread.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/sendfile.h>
@@ -20,6 +27,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>  // before Asio, whose headers use std::exchange without it
 
 #include <boost/asio.hpp>
@@ -30,6 +38,7 @@
 #include "host/dos_clock.h"
 #include "host/module.h"
 #include "host/web.h"
+#include "platform/recman/read_session.h"
 #include "platform/wghost/audit_trail.h"
 #include "platform/wghost/channels.h"
 #include "platform/wghost/host_harness.h"
@@ -142,10 +151,13 @@ bool transfer_coding_refused(const http::request<http::string_body>& message) {
   return !beast::iequals(beast::string_view(last.data(), last.size()), "chunked");
 }
 
+using host_executor = asio::io_context::executor_type;
+
 class connection : public std::enable_shared_from_this<connection> {
  public:
-  explicit connection(tcp::socket socket)
-      : client_address_(client_address_of(socket)),
+  connection(tcp::socket socket, host_executor host)
+      : host_(std::move(host)),
+        client_address_(client_address_of(socket)),
         address_(address_number(client_address_)),
         stream_(std::move(socket)),
         send_timer_(stream_.get_executor()) {
@@ -243,21 +255,39 @@ class connection : public std::enable_shared_from_this<connection> {
   // in memory (or a document file) once answer_request returns, so a client
   // that reads slowly or not at all holds no channel.
   void answer() {
-    const int channel = take_free_channel();
-    if (channel < 0) return reply_error(503);
-    request_.channel = static_cast<std::uint16_t>(channel);
-    response_ = answer_request(request_);
-    release_channel(channel);
-    send_reply();
+    on_host([](connection& self) {
+      const int channel = take_free_channel();
+      if (channel < 0) return self.make_error_reply(503);
+      self.request_.channel = static_cast<std::uint16_t>(channel);
+      self.response_ = answer_request(self.request_);
+      release_channel(channel);
+    });
   }
 
   // Errors of the request itself end the connection: what follows in the
   // buffer cannot be trusted to start a request.
   void reply_error(int status) {
     request_.client_keep_alive = false;
+    on_host([status](connection& self) { self.make_error_reply(status); });
+  }
+
+  void make_error_reply(int status) {
     response_ = error_response(status, request_);
     response_.keep_alive = false;
-    send_reply();
+  }
+
+  // Makes the reply on the host loop, then sends it from the network loop.
+  // Nothing else touches the connection meanwhile: no read or send of it is
+  // pending while the host loop holds it.
+  template <typename Make>
+  void on_host(Make make) {
+    asio::post(host_, [self = shared_from_this(), make]() mutable {
+      make(*self);
+      // The reference moves on, so that a connection always ends on the
+      // network thread, whose counts its destructor keeps.
+      const auto network = self->stream_.get_executor();
+      asio::post(network, [self = std::move(self)] { self->send_reply(); });
+    });
   }
 
   void send_reply() {
@@ -347,6 +377,7 @@ class connection : public std::enable_shared_from_this<connection> {
     stream_.socket().close(ignored);
   }
 
+  const host_executor host_;
   // Read once: the peer of a connection does not change.
   const std::array<std::uint8_t, 4> client_address_;
   const std::uint32_t address_;
@@ -361,14 +392,14 @@ class connection : public std::enable_shared_from_this<connection> {
   off_t file_end_ = 0;
 };
 
-void accept_next(tcp::acceptor& acceptor, asio::steady_timer& pause) {
-  acceptor.async_accept([&acceptor, &pause](beast::error_code error, tcp::socket socket) {
+void accept_next(tcp::acceptor& acceptor, asio::steady_timer& pause, const host_executor& host) {
+  acceptor.async_accept([&acceptor, &pause, &host](beast::error_code error, tcp::socket socket) {
     if (error == asio::error::operation_aborted || !acceptor.is_open()) return;
     if (error) {
       // Out of descriptors or the like: wait a little instead of spinning.
       pause.expires_after(std::chrono::milliseconds(100));
-      pause.async_wait([&acceptor, &pause](beast::error_code waited) {
-        if (!waited) accept_next(acceptor, pause);
+      pause.async_wait([&acceptor, &pause, &host](beast::error_code waited) {
+        if (!waited) accept_next(acceptor, pause, host);
       });
       return;
     }
@@ -382,19 +413,21 @@ void accept_next(tcp::acceptor& acceptor, asio::steady_timer& pause) {
     } else {
       beast::error_code ignored;
       socket.set_option(tcp::no_delay(true), ignored);
-      std::make_shared<connection>(std::move(socket))->start();
+      std::make_shared<connection>(std::move(socket), host)->start();
     }
-    accept_next(acceptor, pause);
+    accept_next(acceptor, pause, host);
   });
 }
 
-// Every tick: the modules' idle routines (their commit points) and a commit
-// point for what they wrote to the generic database, off the path of any
-// request.
+// Every tick: the index snapshots the requests of the last tick read in are
+// let go, then the modules' idle routines (their commit points) and a commit
+// point for what they wrote to the generic database run, off the path of
+// any request.
 void tick_commits(asio::steady_timer& timer) {
   timer.expires_after(host_commit_tick);
   timer.async_wait([&timer](beast::error_code error) {
     if (error) return;
+    keyed_read_session_release();
     call_module_slots(module_slot_idle);
     commit_generic_database();
     tick_commits(timer);
@@ -434,7 +467,10 @@ void allow_descriptors(int connections) {
 int run_web_server() {
   const web_settings& settings = host_settings();
   allow_descriptors(settings.max_connections);
-  asio::io_context events(1);
+  // Declared before the host loop: the host loop's queued work can hold
+  // connections, whose sockets must go before the network loop does.
+  asio::io_context network(1);
+  asio::io_context host(1);
   beast::error_code error;
   const asio::ip::address address = asio::ip::make_address(settings.listen_address, error);
   if (error) {
@@ -442,7 +478,7 @@ int run_web_server() {
     host_shutdown();
     return 1;
   }
-  tcp::acceptor acceptor(events);
+  tcp::acceptor acceptor(network);
   const tcp::endpoint endpoint(address, static_cast<unsigned short>(settings.port));
   acceptor.open(endpoint.protocol(), error);
   if (!error) acceptor.set_option(asio::socket_base::reuse_address(true), error);
@@ -459,33 +495,44 @@ int run_web_server() {
   std::printf("Listening on http://%s:%u/\n", bound.address().to_string().c_str(), static_cast<unsigned>(bound.port()));
   std::fflush(stdout);
 
-  asio::signal_set stop_signals(events);
-  // wghost holds these back while its modules start; from here the loop
-  // takes them.
+  asio::steady_timer accept_pause(network);
+  const host_executor host_side = host.get_executor();
+  accept_next(acceptor, accept_pause, host_side);
+  // Started while wghost still holds the stop signals back, so that they
+  // stay blocked on the network thread and reach the host loop.
+  std::thread network_thread([&network] {
+    pthread_setname_np(pthread_self(), "wghost-network");
+    network.run();
+  });
+
+  asio::signal_set stop_signals(host);
   sigset_t stops;
   sigemptyset(&stops);
   for (const int stop : host_stop_signals) {
     stop_signals.add(stop);
     sigaddset(&stops, stop);
   }
-  sigprocmask(SIG_UNBLOCK, &stops, nullptr);
-  asio::steady_timer date_timer(events);
-  asio::steady_timer commit_timer(events);
-  asio::steady_timer accept_pause(events);
+  pthread_sigmask(SIG_UNBLOCK, &stops, nullptr);
+  asio::steady_timer date_timer(host);
+  asio::steady_timer commit_timer(host);
   stop_signals.async_wait([&](beast::error_code, int) {
-    beast::error_code ignored;
-    acceptor.close(ignored);
+    // Nothing new is read or answered from here; the shutdown routines run
+    // with no request between them.
+    network.stop();
     date_timer.cancel();
     commit_timer.cancel();
-    accept_pause.cancel();
+    keyed_read_sessions_keep(false);
     host_shutdown();
-    events.stop();
+    host.stop();
   });
   defer_audit_writes(true);
+  // Requests read the index in snapshots kept from one tick to the next: a
+  // snapshot's locks and first read are paid once a tick, not per request.
+  keyed_read_sessions_keep(true);
   watch_date(date_timer, clock_date());
   tick_commits(commit_timer);
-  accept_next(acceptor, accept_pause);
-  events.run();
+  host.run();
+  network_thread.join();
   defer_audit_writes(false);
   return 0;
 }

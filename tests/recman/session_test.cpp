@@ -28,15 +28,19 @@ bool has_word(const std::string& word) {
   return qeqbtv(key.data(), keydat::key_word);
 }
 
-TEST(KeyedReadSession, SessionSeesOneSnapshotUntilItEnds) {
-  temp_directory dir;
-  std::string path = dir / "QS_WWWK.DAT";
+// A keyword file at path holding the one word "first", opened read-only.
+keyed_file* reader_of_new_file(const std::string& path) {
   keyed_file* file = new_keyword_file(path);
   insert_record(make_keydat(0, "first", 0).data());
   close_keyed_file(file);
-
   keyed_open_mode(-2);
-  keyed_file* reader = open_keyed_file(path.c_str(), keydat::size);
+  return open_keyed_file(path.c_str(), keydat::size);
+}
+
+TEST(KeyedReadSession, SessionSeesOneSnapshotUntilItEnds) {
+  temp_directory dir;
+  std::string path = dir / "QS_WWWK.DAT";
+  keyed_file* reader = reader_of_new_file(path);
   keyed_read_session_begin();
   ASSERT_TRUE(has_word("first"));
   commit_in_other_process(path, "second");
@@ -169,6 +173,41 @@ TEST(KeyedReadSession, ARecordChangedByACommitIsReadAfreshInTheNextSession) {
     keyed_read_session_end();
     close_keyed_file(reader);
   }
+}
+
+// A server keeps its sessions' snapshots from call to call until it lets
+// them go: until then the calls read one commit, and ending the keeping lets
+// go too, so that reads outside a session see the latest commit again.
+TEST(KeyedReadSession, KeptSnapshotsLastUntilReleased) {
+  temp_directory dir;
+  std::string path = dir / "QS_WWWK.DAT";
+  keyed_file* reader = reader_of_new_file(path);
+  keyed_read_sessions_keep(true);
+  auto in_session = [](const std::string& word) {
+    keyed_read_session_begin();
+    const bool found = has_word(word);
+    keyed_read_session_end();
+    return found;
+  };
+  ASSERT_TRUE(in_session("first"));
+  commit_in_other_process(path, "second");
+  EXPECT_FALSE(in_session("second")) << "a later call did not read in the kept snapshot";
+  // A release inside a call leaves that call's snapshot alone.
+  keyed_read_session_begin();
+  keyed_read_session_release();
+  EXPECT_FALSE(has_word("second"));
+  keyed_read_session_end();
+
+  keyed_read_session_release();
+  EXPECT_TRUE(in_session("second"));
+  commit_in_other_process(path, "third");
+  EXPECT_FALSE(in_session("third"));
+  keyed_read_sessions_keep(false);
+  EXPECT_TRUE(has_word("third"));
+  commit_in_other_process(path, "fourth");
+  EXPECT_TRUE(in_session("fourth"));
+  EXPECT_TRUE(has_word("fourth"));
+  close_keyed_file(reader);
 }
 
 }  // namespace
