@@ -42,10 +42,12 @@ struct keyed_file {
   bool snapshot = false;
   std::int64_t next_position = 0;  // of the next insert, while in_transaction
   std::int64_t record_count = 0;   // records in the file, while in_transaction
-  // A writer's log: frames after its last commit, and the count past which
-  // a commit point folds it (log_bounds.h).
+  // A writer's log: frames after its last commit, the count past which a
+  // commit point folds it, and the count below which it waits for no reader
+  // again after a wait in vain (log_bounds.h).
   std::int64_t log_frames = 0;
   std::int64_t log_fold_frames = 0;
+  std::int64_t log_wait_frames = 0;
   // When a commit point last committed this file (or it was opened): a
   // program's files with commit points of their own each keep the interval.
   std::chrono::steady_clock::time_point last_commit = std::chrono::steady_clock::now();

@@ -6,11 +6,14 @@
 // engine's own folding grows across runs, and a file never shrinks by
 // itself. So a writer:
 // - folds the log at a commit point once it holds more than a few MB,
-//   passively: it copies what no reader needs and waits on nobody;
+//   passively: it copies what no reader needs; when a reader held part of
+//   it back, it waits a moment (a little over the host's tick) for the
+//   readers to move on, folds the rest and starts the log afresh;
 // - lets the engine cut a log that starts afresh back to that size;
-// - at close, folds and empties the log when no reader is inside it, and
-//   gives up at once when one is (the next writer's commit points go on);
-//   the emptied log and its index stay beside the file for the next run.
+// - at close, folds and empties the log, waiting the same moment for a
+//   reader still inside it, and gives up when one stays (the next writer's
+//   commit points go on); the emptied log and its index stay beside the
+//   file for the next run.
 // A failed fold loses nothing, as the log still holds every commit; the next
 // commit point tries again.
 #pragma once

@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 
+#include "platform/recman/read_session.h"
 #include "tests/recman/keyed_fixture.h"
 
 namespace {
@@ -27,16 +31,14 @@ keyed_file* idle_reader(const std::string& path) {
   return reader;
 }
 
-TEST(KeyedLog, CommitPointsFoldTheLogAndCloseEmptiesIt) {
-  temp_directory dir;
-  std::string path = dir / "GENERIC.DAT";
+void create_generic_file(const std::string& path) {
   std::vector<std::uint8_t> spec = generic_spec();
   create_keyed_file(path.c_str(), spec.data(), static_cast<int>(spec.size()), 1);
-  keyed_file* reader = idle_reader(path);
-  keyed_open_mode(0);
-  keyed_file* writer = open_keyed_file(path.c_str(), record_length);
+}
 
-  // Four times the limit, one record per commit.
+// Writes four times the limit through writer, one record per commit, and
+// returns the largest size the log reached.
+std::uintmax_t largest_log_of_writes(keyed_file* writer, const std::string& path) {
   std::uintmax_t largest = 0;
   for (int n = 0; n < 4 * static_cast<int>(log_limit / record_length); ++n) {
     std::vector<std::uint8_t> record = generic_record("user" + std::to_string(n), "QS_WWW", record_length, 0x5A);
@@ -45,8 +47,20 @@ TEST(KeyedLog, CommitPointsFoldTheLogAndCloseEmptiesIt) {
     keyed_commit_point(files);
     largest = std::max(largest, log_size(path));
   }
-  // The limit, its frames' headers and the commit that crossed it.
-  EXPECT_LE(largest, log_limit + log_limit / 100 + record_length);
+  return largest;
+}
+
+// The limit, its frames' headers and the commit that crossed it.
+constexpr std::uintmax_t largest_bounded_log = log_limit + log_limit / 100 + record_length;
+
+TEST(KeyedLog, CommitPointsFoldTheLogAndCloseEmptiesIt) {
+  temp_directory dir;
+  std::string path = dir / "GENERIC.DAT";
+  create_generic_file(path);
+  keyed_file* reader = idle_reader(path);
+  keyed_open_mode(0);
+  keyed_file* writer = open_keyed_file(path.c_str(), record_length);
+  EXPECT_LE(largest_log_of_writes(writer, path), largest_bounded_log);
 
   close_keyed_file(writer);
   EXPECT_EQ(log_size(path), 0u) << "the writer's close left its log beside an idle reader";
@@ -92,6 +106,40 @@ TEST(KeyedLog, CloseLeavesTheFileWholeAndItsEmptyLogForTheNextWriter) {
     close_keyed_file(reader);
     std::filesystem::remove(copy);
   }
+}
+
+// A server's reader keeps its snapshot from call to call and lets it go at
+// every tick, so it is always a little behind the writer's last commit: the
+// log still folds and empties, the writer waiting for it when it must.
+TEST(KeyedLog, AReaderKeepingSnapshotsBetweenTicksHoldsNoLogBack) {
+  temp_directory dir;
+  std::string path = dir / "GENERIC.DAT";
+  create_generic_file(path);
+  const pid_t reader = fork();
+  ASSERT_GE(reader, 0);
+  if (reader == 0) {
+    keyed_open_mode(-2);
+    open_keyed_file(path.c_str(), record_length);
+    keyed_read_sessions_keep(true);
+    for (;;) {
+      for (int call = 0; call < 10; ++call) {
+        keyed_read_session_begin();
+        count_records();
+        keyed_read_session_end();
+        usleep(1000);
+      }
+      keyed_read_session_release();
+    }
+  }
+  keyed_open_mode(0);
+  keyed_file* writer = open_keyed_file(path.c_str(), record_length);
+  const std::uintmax_t largest = largest_log_of_writes(writer, path);
+  close_keyed_file(writer);
+  const std::uintmax_t left = log_size(path);
+  kill(reader, SIGKILL);
+  waitpid(reader, nullptr, 0);
+  EXPECT_LE(largest, largest_bounded_log);
+  EXPECT_EQ(left, 0u) << "the writer's close left its log beside the reader";
 }
 
 }  // namespace
