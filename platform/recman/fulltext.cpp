@@ -14,6 +14,7 @@
 
 #include "platform/recman/fulltext_statements.h"
 #include "platform/recman/fulltext_texts.h"
+#include "platform/recman/log_bounds.h"
 #include "platform/recman/status.h"
 
 namespace {
@@ -47,7 +48,13 @@ inline constexpr const char* tables_sql =
     "CREATE VIRTUAL TABLE titles USING fts5(title, url, content = 'texts', content_rowid = 'page', "
     "tokenize = 'unicode61 remove_diacritics 2');"
     "CREATE VIRTUAL TABLE leads USING fts5(lead, content = 'texts', content_rowid = 'page', "
-    "tokenize = 'unicode61 remove_diacritics 2');";
+    "tokenize = 'unicode61 remove_diacritics 2');"
+    // The engine writes a table's pending words out when they outgrow this,
+    // and at a commit: smaller than its default, more of that work is done
+    // between commit points, beside the writer's thread, and less in the
+    // commit that the writer's thread waits for (bench/index.md).
+    "INSERT INTO pages(pages, rank) VALUES('hashsize', 524288);"
+    "INSERT INTO leads(leads, rank) VALUES('hashsize', 524288);";
 
 // Every table with entries, the full-text tables before texts: removing an
 // entry from them reads its text back.
@@ -180,6 +187,10 @@ int run_job(keyed_file& file, const fulltext_job& job) {
   }
   if (int result = step_to_end(file.commit.get())) return result;
   file.in_transaction = false;
+  // Here rather than after the commit on the writer's thread, whose fold
+  // then finds nothing to do: the engine's merges fill this file's log
+  // faster than any other's.
+  fold_grown_log(file);
   return SQLITE_OK;
 }
 

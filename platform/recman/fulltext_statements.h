@@ -63,9 +63,10 @@ struct fulltext_statements {
 // failure that stopped it, if one did, as the call that handed it over would
 // have: the writer's thread may use the connection again once it returns.
 void finish_fulltext_writes(keyed_file& file);
-// At a commit point: the file's commit is handed to its thread, after the
-// writes before it, so that it runs beside the commits of the files before
-// it in the order; commit_file waits for it. Nothing for any other file.
+// At a commit point: the file's commit, and the fold of its log when it has
+// grown, are handed to its thread, after the writes before them, so that
+// they run beside the commits of the files before it in the order;
+// commit_file waits for them. Nothing for any other file.
 void start_fulltext_commit(keyed_file& file);
 
 // At a writer's close, after its last commit: when it changed entries, the

@@ -1,11 +1,13 @@
-// Deflated texts and the SQL function that reads a body back (zlib).
-#define ZLIB_CONST
+// Deflated texts and the SQL function that reads a body back (libdeflate,
+// whose zlib-format streams are those zlib writes and reads, so files packed
+// by either read alike).
 #include "platform/recman/fulltext_texts.h"
 
-#include <zlib.h>
+#include <libdeflate.h>
 
 #include <cctype>
 #include <cstdint>
+#include <memory>
 #include <new>
 
 namespace {
@@ -15,18 +17,16 @@ namespace {
 // (bench/index.md).
 inline constexpr int pack_level = 1;
 
-// Inflates packed into out, which it must fill exactly.
-bool inflate_into(std::string_view packed, char* out, std::size_t size) {
-  z_stream stream{};
-  if (inflateInit(&stream) != Z_OK) return false;
-  stream.next_in = reinterpret_cast<const Bytef*>(packed.data());
-  stream.avail_in = static_cast<uInt>(packed.size());
-  stream.next_out = reinterpret_cast<Bytef*>(out);
-  stream.avail_out = static_cast<uInt>(size);
-  int result = inflate(&stream, Z_FINISH);
-  bool filled = stream.avail_out == 0;
-  inflateEnd(&stream);
-  return filled && result == Z_STREAM_END;
+struct compressor_release {
+  void operator()(libdeflate_compressor* compressor) const { libdeflate_free_compressor(compressor); }
+};
+
+// A compressor serves one thread at a time; each packing thread keeps one.
+libdeflate_compressor& thread_compressor() {
+  thread_local std::unique_ptr<libdeflate_compressor, compressor_release> compressor(
+      libdeflate_alloc_compressor(pack_level));
+  if (!compressor) throw std::bad_alloc();
+  return *compressor;
 }
 
 std::string_view bytes_of(sqlite3_value* value) {
@@ -34,6 +34,8 @@ std::string_view bytes_of(sqlite3_value* value) {
   return {static_cast<const char*>(bytes), static_cast<std::size_t>(sqlite3_value_bytes(value))};
 }
 
+// The function's data is the connection's own decompressor: a connection
+// runs one statement at a time.
 void whole_body(sqlite3_context* context, int /*count*/, sqlite3_value** arguments) {
   std::string_view lead = bytes_of(arguments[0]);
   std::string_view packed_rest = bytes_of(arguments[1]);
@@ -44,11 +46,18 @@ void whole_body(sqlite3_context* context, int /*count*/, sqlite3_value** argumen
   char* body = static_cast<char*>(sqlite3_malloc64(size + 1));
   if (body == nullptr) return sqlite3_result_error_nomem(context);
   lead.copy(body, lead.size());
-  if (!inflate_into(packed_rest, body + lead.size(), static_cast<std::size_t>(rest_bytes))) {
+  auto* decompressor = static_cast<libdeflate_decompressor*>(sqlite3_user_data(context));
+  // Without an actual length the rest must fill its length exactly.
+  if (libdeflate_zlib_decompress(decompressor, packed_rest.data(), packed_rest.size(), body + lead.size(),
+                                 static_cast<std::size_t>(rest_bytes), nullptr) != LIBDEFLATE_SUCCESS) {
     sqlite3_free(body);
     return sqlite3_result_error_code(context, SQLITE_CORRUPT);
   }
   sqlite3_result_text64(context, body, size, sqlite3_free, SQLITE_UTF8);
+}
+
+void free_decompressor(void* decompressor) {
+  libdeflate_free_decompressor(static_cast<libdeflate_decompressor*>(decompressor));
 }
 
 }  // namespace
@@ -65,16 +74,17 @@ std::string_view lead_of(std::string_view body) {
 }
 
 std::string packed_text(std::string_view text) {
-  uLongf size = compressBound(text.size());
-  std::string packed(size, '\0');
-  if (compress2(reinterpret_cast<Bytef*>(packed.data()), &size, reinterpret_cast<const Bytef*>(text.data()),
-                text.size(), pack_level) != Z_OK)
-    throw std::bad_alloc();  // the only failure with a buffer of compressBound's size
-  packed.resize(size);
+  libdeflate_compressor& compressor = thread_compressor();
+  std::string packed(libdeflate_zlib_compress_bound(&compressor, text.size()), '\0');
+  // Never 0 with a buffer of the bound's size.
+  packed.resize(libdeflate_zlib_compress(&compressor, text.data(), text.size(), packed.data(), packed.size()));
   return packed;
 }
 
 int register_text_functions(sqlite3* db) {
-  return sqlite3_create_function_v2(db, "whole_body", 3, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr,
-                                    whole_body, nullptr, nullptr, nullptr);
+  libdeflate_decompressor* decompressor = libdeflate_alloc_decompressor();
+  if (decompressor == nullptr) return SQLITE_NOMEM;
+  // Frees the decompressor when the function goes, also when registering fails.
+  return sqlite3_create_function_v2(db, "whole_body", 3, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS,
+                                    decompressor, whole_body, nullptr, nullptr, free_decompressor);
 }

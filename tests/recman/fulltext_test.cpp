@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -234,6 +235,28 @@ TEST(Fulltext, ChangedPagesLeaveNoWordsBehind) {
   expect_indexes_match_texts(path);
 }
 
+// zlib's own deflating and inflating, as earlier files were packed.
+std::string zlib_packed(std::string_view text) {
+  uLongf size = compressBound(text.size());
+  std::string packed(size, '\0');
+  EXPECT_EQ(compress2(reinterpret_cast<Bytef*>(packed.data()), &size, reinterpret_cast<const Bytef*>(text.data()),
+                      text.size(), 1),
+            Z_OK);
+  packed.resize(size);
+  return packed;
+}
+
+std::string zlib_inflated(const std::string& packed, std::size_t size) {
+  // One byte more than expected, so that a longer text shows.
+  std::string text(size + 1, '\0');
+  uLongf length = text.size();
+  EXPECT_EQ(uncompress(reinterpret_cast<Bytef*>(text.data()), &length, reinterpret_cast<const Bytef*>(packed.data()),
+                       packed.size()),
+            Z_OK);
+  text.resize(length);
+  return text;
+}
+
 // The body the file's view puts together again from the lead and the
 // deflated rest is the body indexed, whatever its length and wherever its
 // words fall.
@@ -273,6 +296,11 @@ TEST(Fulltext, StoredBodiesReadBackAsIndexed) {
     std::string rest = body.substr(lead.size());
     EXPECT_EQ(whole(lead, packed_text(rest), static_cast<sqlite3_int64>(rest.size())),
               std::make_pair(SQLITE_ROW, body));
+    // The stream is zlib's format both ways: files packed by zlib read back,
+    // and what is packed now inflates with zlib.
+    EXPECT_EQ(whole(lead, zlib_packed(rest), static_cast<sqlite3_int64>(rest.size())),
+              std::make_pair(SQLITE_ROW, body));
+    EXPECT_EQ(zlib_inflated(packed_text(rest), rest.size()), rest);
   }
   EXPECT_EQ(lead_of(lead_long + "b"), "");
   EXPECT_EQ(lead_of(lead_long + " b"), lead_long);

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -188,6 +190,40 @@ TEST(FulltextWrites, KilledWriterKeepsEveryPageHandedOverBeforeItsCommit) {
   EXPECT_EQ(fulltext_search(reader, {{word("kept")}, {}}, 0, 10).total, committed_pages);
   close_keyed_file(reader);
   expect_indexes_match_texts(path);
+}
+
+// The engine's merges write more to the file's log than its texts hold; the
+// commit points keep folding it (on the handle's thread) while another
+// program keeps the file open, as the host does.
+TEST(FulltextWrites, CommitPointsKeepTheLogBoundedBesideAReader) {
+  constexpr std::uintmax_t log_limit = 8u << 20;
+  // The limit and what one commit's pages and the merges it sets off add
+  // past it; never folded, the log would hold every page.
+  constexpr std::uintmax_t largest_bounded_log = 2 * log_limit;
+  constexpr std::uint32_t pages = 3000;
+  temp_directory dir;
+  const std::string path = dir / "QS_WWWF.DAT";
+  keyed_open_mode(0);
+  keyed_file* file = open_fulltext_file(path.c_str());
+  keyed_open_mode(-2);
+  keyed_file* reader = open_fulltext_file(path.c_str());
+  EXPECT_EQ(fulltext_search(reader, {{word("w0")}, {}}, 0, 10).total, 0u);
+  std::uintmax_t largest = 0;
+  for (std::uint32_t number = 0; number < pages; ++number) {
+    // Words of the page's own, so that the indexes grow with the pages.
+    std::string body;
+    for (int i = 0; i < 300; ++i) body += "w" + std::to_string(number) + "x" + std::to_string(i) + " ";
+    fulltext_add_page(file, page(number, 1, "Page", body));
+    if (number % 100 != 99) continue;
+    commit_now(file);
+    std::error_code missing;
+    const std::uintmax_t log = std::filesystem::file_size(path + "-wal", missing);
+    largest = std::max(largest, missing ? 0 : log);
+  }
+  close_keyed_file(file);
+  EXPECT_LE(largest, largest_bounded_log);
+  EXPECT_EQ(fulltext_search(reader, {{word("w2999x299")}, {}}, 0, 10).total, 1u);
+  close_keyed_file(reader);
 }
 
 }  // namespace
