@@ -2,6 +2,7 @@
 #include "indexer/page_lookup.h"
 
 #include <algorithm>
+#include <array>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,9 +20,11 @@ constexpr std::size_t most_kept_pages = 262144;
 
 std::uint64_t changes = 0;
 
+using page_location_key = std::array<std::uint8_t, 2 * pagedat::text_width>;
+
 // The key-2 value of a location: DOS directory (server drive) and file name.
-std::vector<std::uint8_t> location_key(const page_location& location) {
-  std::vector<std::uint8_t> key(2 * pagedat::text_width, 0);
+page_location_key location_key(const page_location& location) {
+  page_location_key key{};
   put_text(key.data(), 0, pagedat::text_width, location.dos_directory);
   key[0] = static_cast<std::uint8_t>(indexer.server_drive);
   put_text(key.data(), pagedat::text_width, pagedat::text_width, location.file_name);
@@ -60,6 +63,9 @@ struct kept_page {
 struct swept_pages {
   std::string keys;
   std::vector<kept_page> pages;
+  // The walk asks in location order, mostly: the page after the last one
+  // taken is tried before a search.
+  std::size_t after_last_taken = 0;
   // Of the pages kept and of those the sweep removed: a number twice means
   // records a removal takes away together. Checked once, at the first answer.
   std::vector<std::uint32_t> numbers;
@@ -82,7 +88,7 @@ bool numbers_unique() {
   return std::adjacent_find(swept.numbers.begin(), swept.numbers.end()) == swept.numbers.end();
 }
 
-std::optional<change_test_fields> take_swept(const std::vector<std::uint8_t>& key) {
+std::optional<change_test_fields> take_swept(const page_location_key& key) {
   if (swept.pages.empty()) return std::nullopt;
   if (!swept.checked) {
     swept.checked = true;
@@ -91,19 +97,23 @@ std::optional<change_test_fields> take_swept(const std::vector<std::uint8_t>& ke
       return std::nullopt;
     }
   }
-  std::string folded;
+  static std::string folded;  // the writer's alone, kept for its capacity
+  folded.clear();
   append_folded_key(key.data(), key.data() + pagedat::text_width, folded);
-  auto kept = std::lower_bound(swept.pages.begin(), swept.pages.end(), folded,
-                               [](const kept_page& page, const std::string& k) { return swept.key_of(page) < k; });
+  auto kept = swept.pages.begin() + static_cast<std::ptrdiff_t>(std::min(swept.after_last_taken, swept.pages.size()));
+  if (kept == swept.pages.end() || swept.key_of(*kept) != folded)
+    kept = std::lower_bound(swept.pages.begin(), swept.pages.end(), folded,
+                            [](const kept_page& page, const std::string& k) { return swept.key_of(page) < k; });
   if (kept == swept.pages.end() || kept->taken || swept.key_of(*kept) != folded) return std::nullopt;
   kept->taken = true;
+  swept.after_last_taken = static_cast<std::size_t>(kept - swept.pages.begin()) + 1;
   return kept->fields;
 }
 
 }  // namespace
 
 std::optional<change_test_fields> stored_fields(const page_location& location) {
-  std::vector<std::uint8_t> key = location_key(location);
+  const page_location_key key = location_key(location);
   if (std::optional<change_test_fields> kept = take_swept(key)) return kept;
   const keyed_file_selection page_file(indexer.page_file);
   if (!qeqbtv(key.data(), pagedat::key_location)) return std::nullopt;

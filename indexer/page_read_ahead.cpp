@@ -61,14 +61,29 @@ struct page_read_ahead::shared_state {
   std::condition_variable searched;  // a search made, the listing held back or ended
   bool closing = false;
   std::thread listing;
+
+  // Under the lock: the walk's next files, after those listed already.
+  void append(std::vector<walked_file>& batch) {
+    for (walked_file& file : batch) {
+      listed_file& listed = files.emplace_back();
+      listed.file = std::move(file);
+      listed.number = ++this->listed;
+    }
+    batch.clear();
+  }
 };
 
 page_read_ahead::page_read_ahead(int workers, const parse_settings& settings, file_listing listing)
     : workers_(workers),
+      in_line_(!listing),
       settings_(settings),
       window_(2 * static_cast<std::size_t>(workers)),
       shared_(std::make_unique<shared_state>()) {
   shared_state& shared = *shared_;
+  if (in_line_) {
+    shared.listing_ended = true;
+    return;
+  }
   shared.listing = std::thread([&shared, listing = std::move(listing)] {
     std::vector<walked_file> batch;
     // False when the listing must stop.
@@ -78,12 +93,7 @@ page_read_ahead::page_read_ahead(int workers, const parse_settings& settings, fi
       if (shared.files.size() >= most_listed) shared.searched.notify_all();
       shared.room.wait(hold, [&] { return shared.closing || shared.files.size() < most_listed; });
       if (shared.closing) return false;
-      for (walked_file& file : batch) {
-        listed_file& listed = shared.files.emplace_back();
-        listed.file = std::move(file);
-        listed.number = ++shared.listed;
-      }
-      batch.clear();
+      shared.append(batch);
       return true;
     };
     listing_sink sink;
@@ -126,7 +136,17 @@ page_read_ahead::~page_read_ahead() {
     shared_->closing = true;
   }
   shared_->room.notify_all();
-  shared_->listing.join();
+  if (shared_->listing.joinable()) shared_->listing.join();
+}
+
+std::size_t page_read_ahead::room() const {
+  std::lock_guard<std::mutex> hold(shared_->lock);
+  return most_listed - std::min(shared_->files.size(), most_listed);
+}
+
+void page_read_ahead::list(std::vector<walked_file>& files) {
+  std::lock_guard<std::mutex> hold(shared_->lock);
+  shared_->append(files);
 }
 
 void page_read_ahead::drop(listed_file& file) {

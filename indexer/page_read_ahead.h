@@ -16,6 +16,10 @@
 // (then both walks see it as it was, as a search already does for as long as
 // the walk takes over its entries).
 //
+// A tree whose top directory holds no directory has no listing thread
+// (walk.h): its walk starts the read-ahead at the first page it stores (an
+// unchanged run needs none) and lists its files for it itself (list).
+//
 // All calls come from the writer's thread.
 #pragma once
 
@@ -59,12 +63,21 @@ struct page_ahead {
 class page_read_ahead {
  public:
   // REQUIRES: workers >= 1; settings outlive the read-ahead; the run's
-  // settings and index files stay as they are while it lives.
+  // settings and index files stay as they are while it lives. Without a
+  // listing (an empty function) no thread lists: the walk lists its files
+  // itself, and search_of has no search.
   page_read_ahead(int workers, const parse_settings& settings, file_listing listing);
   // Stops the listing and the workers; parses not taken are dropped.
   ~page_read_ahead();
   page_read_ahead(const page_read_ahead&) = delete;
   page_read_ahead& operator=(const page_read_ahead&) = delete;
+
+  // Made without a listing: the walk's next files, in its order, at most
+  // room() of them (files is emptied); those it meets that were not listed
+  // it parses itself.
+  bool lists_in_line() const { return in_line_; }
+  std::size_t room() const;
+  void list(std::vector<walked_file>& files);
 
   // The walk is at this file: what was prepared for it (nothing when the
   // listing did not have it), and the next files looked at.
@@ -87,6 +100,7 @@ class page_read_ahead {
   // starts no workers.
   std::optional<parse_pool> pool_;
   int workers_;
+  bool in_line_;
   const parse_settings& settings_;
   std::size_t window_;
   std::size_t jobs_in_flight_ = 0;

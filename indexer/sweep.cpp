@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "common/path_forms.h"
@@ -54,7 +55,7 @@ class directory_listing {
 
   // name: upper case, as the walk stores it.
   bool has_file(std::string_view name) const {
-    auto [first, last] = std::equal_range(entries_.begin(), entries_.end(), name, name_order{});
+    auto [first, last] = entries_named(name);
     if (!searched_ || name.empty() || name[0] == '.' || last - first > 1)
       return file_exists((directory_ + "\\").append(name).c_str());
     return first != last && first->kind == dos_entry_kind::file;
@@ -73,9 +74,27 @@ class directory_listing {
     bool operator()(std::string_view name, const dos_dir_name& entry) const { return name < entry.name; }
   };
 
+  using entry_range = std::pair<std::vector<dos_dir_name>::const_iterator, std::vector<dos_dir_name>::const_iterator>;
+
+  // The directory's pages come in location order, mostly the listing's own:
+  // the entry after the last one found is tried before a search.
+  entry_range entries_named(std::string_view name) const {
+    const auto begin = entries_.begin(), end = entries_.end();
+    const auto next = begin + static_cast<std::ptrdiff_t>(std::min(after_last_found_, entries_.size()));
+    const auto named = [name](auto entry) { return entry->name == name; };
+    if (next != end && named(next) && (next == begin || !named(next - 1)) && (next + 1 == end || !named(next + 1))) {
+      ++after_last_found_;
+      return {next, next + 1};
+    }
+    entry_range found = std::equal_range(begin, end, name, name_order{});
+    if (found.first != found.second) after_last_found_ = static_cast<std::size_t>(found.second - begin);
+    return found;
+  }
+
   std::string directory_;
   bool searched_ = false;
   std::vector<dos_dir_name> entries_;  // sorted by name, as the listing gives them
+  mutable std::size_t after_last_found_ = 0;
   mutable std::optional<bool> holds_flag_;
 };
 

@@ -2,6 +2,7 @@
 #include "indexer/walk.h"
 
 #include <algorithm>
+#include <limits>
 #include <optional>
 #include <set>
 #include <string>
@@ -27,6 +28,9 @@ namespace {
 constexpr std::size_t longest_directory = 120;
 
 bool is_dot_entry(const std::string& name) { return name == "." || name == ".."; }
+
+// What list_ahead returns when it lists nothing, now or later.
+constexpr std::size_t nothing_to_list = std::numeric_limits<std::size_t>::max();
 
 // Whether the listed directory holds NOSEARCH.FLG, as the path lookup says.
 // Its listing answers for most directories: the lookup can find an ordinary
@@ -73,6 +77,10 @@ class walk_steps {
   virtual void entering(const std::string& walked) = 0;
   // The directory's search (find_file with directories).
   virtual bool search(const std::string& search_path, file_find& entry) = 0;
+  // At the search's entry `at` of the directory (names_prefix: its DOS path
+  // with the separator), once the walk has passed what was listed ahead:
+  // lists on; returns the entry to list from next.
+  virtual std::size_t list_ahead(const std::string& names_prefix, const file_find& at) = 0;
   // Asked before a directory's first entry and after each entry.
   virtual bool keep_going() = 0;
   virtual void entry() = 0;
@@ -83,9 +91,13 @@ class walk_steps {
   ~walk_steps() = default;
 };
 
+// The run's walk. Its read-ahead is made with the walk when a listing thread
+// lists ahead; otherwise, with later_workers, at the first page the walk
+// stores, and the walk lists its files for it.
 class run_steps final : public walk_steps {
  public:
-  explicit run_steps(page_read_ahead* ahead) : ahead_(ahead) {}
+  run_steps(std::optional<page_read_ahead>& ahead, const parse_settings& settings, int later_workers)
+      : ahead_(ahead), settings_(settings), later_workers_(later_workers) {}
   void directory_too_long(const char* directory) override {
     log_line(format_temp("Path too long, directory skipped: %s", directory));
   }
@@ -95,12 +107,33 @@ class run_steps final : public walk_steps {
   }
   // The listing walk's search when it has one, else a search of our own.
   bool search(const std::string& search_path, file_find& entry) override {
-    if (ahead_ != nullptr)
+    if (ahead_ && !ahead_->lists_in_line())
       if (std::optional<file_find> listed = ahead_->search_of(search_path)) {
         entry = std::move(*listed);
         return true;
       }
     return find_file(entry, search_path.c_str(), dos_attribute_directory);
+  }
+  // From the entry the walk is at up to the next directory, which the walk
+  // enters first, so that the list keeps the walk's order.
+  std::size_t list_ahead(const std::string& names_prefix, const file_find& at) override {
+    if (!ahead_) return later_workers_ > 0 ? at.next : nothing_to_list;
+    if (!ahead_->lists_in_line() || !at.entries || at.next == 0) return nothing_to_list;
+    const std::vector<dos_dir_entry>& entries = *at.entries;
+    const std::size_t room = ahead_->room();
+    std::size_t next = at.next - 1;
+    for (; next < entries.size() && listed_.size() < room; ++next) {
+      const dos_dir_entry& entry = entries[next];
+      if (entry.attribute & dos_attribute_directory) {
+        if (is_dot_entry(entry.name)) continue;
+        break;
+      }
+      std::string path = names_prefix + entry.name;
+      if (!entry.link && passes_filters(path.c_str()))
+        listed_.push_back({std::move(path), entry.size, entry.date, entry.time});
+    }
+    ahead_->list(listed_);
+    return next;
   }
   bool keep_going() override { return time_left() > 0; }
   void entry() override { report_progress(); }
@@ -109,11 +142,17 @@ class run_steps final : public walk_steps {
     ++indexer.counts.skipped;
   }
   void file(const std::string& walked, const file_find& entry) override {
-    index_page(walked, entry.size, entry.date, entry.time, ahead_);
+    const std::uint64_t changes = page_file_changes();
+    index_page(walked, entry.size, entry.date, entry.time, ahead_ ? &*ahead_ : nullptr);
+    if (!ahead_ && later_workers_ > 0 && page_file_changes() != changes)
+      ahead_.emplace(later_workers_, settings_, file_listing{});
   }
 
  private:
-  page_read_ahead* ahead_;
+  std::optional<page_read_ahead>& ahead_;
+  const parse_settings& settings_;
+  const int later_workers_;
+  std::vector<walked_file> listed_;  // list_ahead's, kept for its capacity
 };
 
 class listing_steps final : public walk_steps {
@@ -127,6 +166,7 @@ class listing_steps final : public walk_steps {
     sink_.directory(search_path, found ? &entry : nullptr);
     return found;
   }
+  std::size_t list_ahead(const std::string&, const file_find&) override { return nothing_to_list; }
   bool keep_going() override { return going_; }
   void entry() override {}
   void linked_file() override {}
@@ -155,9 +195,11 @@ void scan(walk_state& walk, walk_steps& steps, const char* directory) {
   bool listed = steps.search(walked + "*.*", entry);
   if (!listed || holds_no_search_flag(walked.substr(0, names_at - 1), entry)) return;
   if (!steps.keep_going()) return;
+  std::size_t list_from = 0;  // the search's first entry not listed ahead
   do {
     steps.entry();
     walked.resize(names_at);
+    if (entry.next > list_from) list_from = steps.list_ahead(walked, entry);
     walked += entry.name;
     if (entry.attribute & dos_attribute_directory) {
       if (!is_dot_entry(entry.name) && may_enter(walk, entry, walked)) scan(walk, steps, walked.c_str());
@@ -180,25 +222,49 @@ void walk_tree(const char* directory, walk_steps& steps) {
   scan(walk, steps, directory);
 }
 
+// Whether the tree's top directory holds a directory: only then can a
+// listing thread get further ahead than the walk's own first search.
+bool holds_directories(const std::string& tree) {
+  std::string top(tree);
+  to_dos_form(top);
+  top += '\\';
+  top[0] = indexer.local_drive;
+  std::vector<dos_dir_name> names;
+  return list_directory(top.c_str(), names) && std::any_of(names.begin(), names.end(), [](const dos_dir_name& name) {
+           return name.kind == dos_entry_kind::directory;
+         });
+}
+
+// A listing thread pays for itself on a tree of several directories, and in
+// a ranked run, whose checks of the full-text file before the walk leave it
+// time to finish the tree's one search (bench/index.md).
+bool lists_on_a_thread(const std::string& tree) { return indexer.fulltext_file != nullptr || holds_directories(tree); }
+
 }  // namespace
 
 struct tree_walk::listing {
   parse_settings settings = page_parse_settings();
   std::optional<page_read_ahead> ahead;
+  int later_workers = 0;  // of a read-ahead made at the walk's first stored page
 };
 
 tree_walk::tree_walk(const char* directory) : directory_(directory), listing_(std::make_unique<listing>()) {
-  if (int threads = parse_threads(); threads > 1)
-    listing_->ahead.emplace(threads - 1, listing_->settings, [tree = directory_](const listing_sink& sink) {
-      listing_steps steps(sink);
-      walk_tree(tree.c_str(), steps);
-    });
+  const int threads = parse_threads();
+  if (threads == 1) return;
+  if (!lists_on_a_thread(directory_)) {
+    listing_->later_workers = threads - 1;
+    return;
+  }
+  listing_->ahead.emplace(threads - 1, listing_->settings, [tree = directory_](const listing_sink& sink) {
+    listing_steps steps(sink);
+    walk_tree(tree.c_str(), steps);
+  });
 }
 
 tree_walk::~tree_walk() = default;
 
 void tree_walk::run() {
-  run_steps steps(listing_->ahead ? &*listing_->ahead : nullptr);
+  run_steps steps(listing_->ahead, listing_->settings, listing_->later_workers);
   walk_tree(directory_.c_str(), steps);
   listing_.reset();
   forget_swept_pages();

@@ -4,7 +4,9 @@
 // With more than one parse thread (parse_threads), a second walk of the same
 // tree lists the files ahead for the read-ahead, and the run's walk takes
 // its directory searches instead of searching again; it shows and counts
-// nothing.
+// nothing. A tree whose top directory holds no directory has no second
+// walk, unless the run is ranked: the read-ahead starts at the first page
+// the walk stores, and the walk lists its files for it.
 #pragma once
 
 #include <memory>
@@ -20,10 +22,11 @@
 void scan_directory(const char* directory);
 
 // The same walk, begun before the run's sweep: with more than one parse
-// thread its listing starts at once, so the tree's directory searches are
-// made while the sweep reads the page file (it changes the index, never the
-// tree). REQUIRES: the run's settings and index files are as the walk will
-// use them. Walked once, by run(); the listing stops there or with the object.
+// thread (and a directory in the top one, or a ranked run) its listing
+// starts at once, so the tree's directory searches are made while the sweep
+// reads the page file (it changes the index, never the tree). REQUIRES: the
+// run's settings and index files are as the walk will use them. Walked once,
+// by run(); the listing stops there or with the object.
 class tree_walk {
  public:
   explicit tree_walk(const char* directory);

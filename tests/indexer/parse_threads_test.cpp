@@ -177,6 +177,33 @@ TEST_F(ParseThreads, FullTextFileAsTheWriterAloneStoresIt) {
   expect_same_runs({{122, "YES"}}, "after changes");
 }
 
+// A tree of one directory has no listing thread: the read-ahead starts at
+// the first page stored, listed by the walk itself. The tree gaining a
+// directory brings the thread back, losing it takes it away again. Each run
+// finds what changed since the one before.
+TEST_F(ParseThreads, TreeOfOneDirectoryAsTheWriterAloneStoresIt) {
+  for (int page = 0; page < 40; ++page)
+    write("web/p" + std::to_string(page) + ".htm",
+          "<title>Flat " + std::to_string(page) + "</title> w" + std::to_string(page) + " common ");
+  write("web/notes.txt", "not indexed ");
+  expect_same_runs({}, "first run");
+
+  write("web/p3.htm", "rewritten words common ");
+  stamp("web/p3.htm", 3);
+  stamp("web/p7.htm", 7);  // touched only
+  remove("web/p11.htm");
+  write("web/p20a.htm", "<title>Added</title> fresh common ");
+  expect_same_runs({}, "pages touched, changed, added and removed");
+
+  write("web/sub/s.htm", "<title>Below</title> site page ");
+  write("web/p30.htm", "rewritten again common ");
+  expect_same_runs({}, "a directory added");
+
+  fs::remove_all(root / "web/sub");
+  remove("web/p31.htm");
+  expect_same_runs({}, "the directory removed");
+}
+
 // A page larger than the workers' window is parsed by the writer between
 // pages the workers parsed.
 TEST_F(ParseThreads, PageTooLargeForTheWorkersAsTheWriterAloneStoresIt) {

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -57,13 +58,19 @@ class StatusOrder : public ::testing::Test {
     fs::create_directories((root_ / relative).parent_path());
     std::ofstream(root_ / relative, std::ios::binary) << bytes;
   }
-  // One walk into the index files of `index`, with the threads given.
-  std::vector<std::string> walk(const char* threads, const std::string& index) {
+  // One walk into the index files of `index`, with the threads given;
+  // between the walk's start and its run, meanwhile changes the tree.
+  std::vector<std::string> walk(
+      const char* threads, const std::string& index, const std::function<void()>& meanwhile = [] {}) {
     setenv("QS_INDEX_THREADS", threads, 1);
     fs::create_directories(root_ / index);
     open_index_files("C:\\" + index + "\\K.DAT", "C:\\" + index + "\\P.DAT", "C:\\" + index + "\\D.DAT");
     shown.clear();
-    scan_directory("C:\\WEB");
+    {
+      tree_walk walk("C:\\WEB");
+      meanwhile();
+      walk.run();
+    }
     close_index_files();
     return shown;
   }
@@ -87,6 +94,41 @@ TEST_F(StatusOrder, WorkersLeaveTheStatusWritesAsTheyWere) {
   write("web/s1/p1.htm", "rewritten page ");
   write("web/s2/p2.htm", "rewritten again and longer ");
   EXPECT_EQ(walk("1", "ONE"), walk("4", "FOUR"));
+}
+
+// A tree of one directory: the walk lists its files for the read-ahead
+// itself, from the first page it stores. What it lists must be what it then
+// meets, in its order, also when a directory turns up between the walk's
+// start and its run (its pages come between those before and after it), and
+// when pages do.
+TEST_F(StatusOrder, WalkListingItsOwnFilesLeavesTheStatusWritesAsTheyWere) {
+  struct change {
+    const char* what;
+    std::function<void()> meanwhile;
+  };
+  const change changes[] = {
+      {"nothing", [] {}},
+      {"a directory made",
+       [this] {
+         write("web/p10dir/inner.htm", "<title>Inner</title> inner words w2 ");
+         write("web/p10dir/deeper/d.htm", "deeper words ");
+       }},
+      {"pages added", [this] { write("web/p05a.htm", "<title>Added</title> added w3 "); }},
+  };
+  for (const change& c : changes) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(root_);
+    fs::create_directories(root_);
+    for (int page = 0; page < 30; ++page)
+      write("web/p" + std::string(page < 10 ? "0" : "") + std::to_string(page) + ".htm",
+            "<title>Flat " + std::to_string(page) + "</title> w" + std::to_string(page % 7) + " flat ");
+    std::vector<std::string> alone = walk("1", "ONE", c.meanwhile);
+    fs::remove_all(root_ / "web/p10dir");
+    fs::remove(root_ / "web/p05a.htm");
+    std::vector<std::string> threaded = walk("4", "FOUR", c.meanwhile);
+    EXPECT_GT(alone.size(), 30u * 3u);
+    EXPECT_EQ(alone, threaded);
+  }
 }
 
 }  // namespace
