@@ -24,7 +24,7 @@ namespace status = recman_status;
 // Marks a database as a full-text file of this layout; any other file
 // (a keyed file included) is refused at open.
 inline constexpr int fulltext_application_id = 0x51535746;  // "QSWF"
-inline constexpr int fulltext_format_version = 3;
+inline constexpr int fulltext_format_version = 4;
 inline constexpr int writer_cache_kb = 8192;
 // A search reads the doclists of its words and the rows of its hits: with
 // the keyed files' smaller cache the judged queries in turn kept re-reading
@@ -34,20 +34,23 @@ inline constexpr int reader_cache_kb = 4096;
 
 // The full-text tables keep no copy of the texts (the engine's own copy of
 // every body was most of the file, bench/index.md): they read them from
-// texts. The lead has a table of its own: the engine cuts an excerpt by
-// going through every match of the row, in every column, so a lead beside a
-// large body was slow for frequent words. No prefix indexes: they took a
+// texts, through views that inflate the lead and the body (fulltext_texts.h).
+// The lead has a table of its own: the engine cuts an excerpt by going
+// through every match of the row, in every column, so a lead beside a large
+// body was slow for frequent words. No prefix indexes: they took a
 // large share of the file's building time and size for prefixes of two and
 // three letters only (bench/index.md).
 inline constexpr const char* tables_sql =
     "CREATE TABLE texts(page INTEGER PRIMARY KEY, site INTEGER NOT NULL, title TEXT NOT NULL, url TEXT NOT NULL, "
-    "lead TEXT NOT NULL, rest_bytes INTEGER NOT NULL, rest BLOB NOT NULL);"
-    "CREATE VIEW page_texts AS SELECT page, title, url, whole_body(lead, rest, rest_bytes) AS body FROM texts;"
+    "lead_bytes INTEGER NOT NULL, lead BLOB NOT NULL, rest_bytes INTEGER NOT NULL, rest BLOB NOT NULL);"
+    "CREATE VIEW lead_texts AS SELECT page, inflated(lead, lead_bytes) AS lead FROM texts;"
+    "CREATE VIEW page_texts AS SELECT page, title, url, inflated(lead, lead_bytes, rest, rest_bytes) AS body "
+    "FROM texts;"
     "CREATE VIRTUAL TABLE pages USING fts5(title, url, body, content = 'page_texts', content_rowid = 'page', "
     "tokenize = 'unicode61 remove_diacritics 2');"
     "CREATE VIRTUAL TABLE titles USING fts5(title, url, content = 'texts', content_rowid = 'page', "
     "tokenize = 'unicode61 remove_diacritics 2');"
-    "CREATE VIRTUAL TABLE leads USING fts5(lead, content = 'texts', content_rowid = 'page', "
+    "CREATE VIRTUAL TABLE leads USING fts5(lead, content = 'lead_texts', content_rowid = 'page', "
     "tokenize = 'unicode61 remove_diacritics 2');"
     // The engine writes a table's pending words out when they outgrow this,
     // and at a commit: smaller than its default, more of that work is done
@@ -145,15 +148,17 @@ int store_page(fulltext_statements& statements, const fulltext_page& page) {
   }
   const std::string_view lead = lead_of(page.body);
   const std::string_view rest = std::string_view(page.body).substr(lead.size());
+  const std::string packed_lead = packed_text(lead);
   const std::string packed_rest = packed_text(rest);
   sqlite3_stmt* add = statements.add_text.get();
   sqlite3_bind_int64(add, 1, page.page_number);
   sqlite3_bind_int64(add, 2, page.site_number);
   bind_text(add, 3, page.title);
   bind_text(add, 4, page.url_words);
-  bind_text(add, 5, lead);
-  sqlite3_bind_int64(add, 6, static_cast<sqlite3_int64>(rest.size()));
-  sqlite3_bind_blob64(add, 7, packed_rest.data(), packed_rest.size(), SQLITE_STATIC);
+  sqlite3_bind_int64(add, 5, static_cast<sqlite3_int64>(lead.size()));
+  sqlite3_bind_blob64(add, 6, packed_lead.data(), packed_lead.size(), SQLITE_STATIC);
+  sqlite3_bind_int64(add, 7, static_cast<sqlite3_int64>(rest.size()));
+  sqlite3_bind_blob64(add, 8, packed_rest.data(), packed_rest.size(), SQLITE_STATIC);
   if (int result = step_to_end(add)) return result;
   // The full-text tables index the texts as given, which are those stored.
   add = statements.add_page.get();
@@ -199,8 +204,9 @@ void prepare_fulltext(keyed_file& file) {
   fulltext_statements& statements = *file.fulltext;
   int result = register_text_functions(file.db.get());
   if (result != SQLITE_OK) keyed_engine_fatal("OPEN", result, file.db.get(), file.path);
-  statements.add_text = prepare(
-      file, "INSERT INTO texts(page, site, title, url, lead, rest_bytes, rest) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7)");
+  statements.add_text = prepare(file,
+                                "INSERT INTO texts(page, site, title, url, lead_bytes, lead, rest_bytes, rest) "
+                                "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
   statements.add_page = prepare(file, "INSERT INTO pages(rowid, title, url, body) VALUES(?1, ?2, ?3, ?4)");
   statements.add_title = prepare(file, "INSERT INTO titles(rowid, title, url) VALUES(?1, ?2, ?3)");
   statements.add_lead = prepare(file, "INSERT INTO leads(rowid, lead) VALUES(?1, ?2)");

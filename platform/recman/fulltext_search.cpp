@@ -139,7 +139,7 @@ void prepare_search_statements(keyed_file& file, fulltext_statements& statements
   statements.excerpt = prepare(file, "SELECT snippet(leads, 0, x'02', x'03', '...', " + std::to_string(excerpt_tokens) +
                                          ") FROM leads WHERE leads MATCH ?1 AND rowid = ?2");
   statements.title = prepare(file, "SELECT title FROM texts WHERE page = ?1");
-  statements.lead = prepare(file, "SELECT lead FROM texts WHERE page = ?1");
+  statements.lead = prepare(file, "SELECT lead FROM lead_texts WHERE page = ?1");
 }
 
 fulltext_result fulltext_search(keyed_file* file, const fulltext_query& query, std::uint32_t offset,

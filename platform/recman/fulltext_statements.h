@@ -4,18 +4,18 @@
 // excerpts.
 //
 // Table texts holds what is stored of each page (rowid: the page number):
-// its site, title, URL words, and its body as its lead and the rest deflated
-// (fulltext_texts.h). The three full-text tables index those texts and read
-// them back from texts (titles, leads) or from the view page_texts, which
-// puts each body together again (pages), each under the page number as
-// rowid. Table pages indexes title, URL words
-// and body: it decides which pages match and scores the body. Table titles
-// indexes the title and URL words again and scores them on their own; table
-// leads indexes the body's start, which the excerpts are cut from. The
-// engine's bm25 adds up the weighted counts of all columns before its
-// saturation and divides by the whole row's length, so in one table a
-// title weighs next to nothing on a long page; scored apart, an exact title
-// ranks the page where a reader looks for it.
+// its site, title, URL words, and its body as its lead and the rest, each
+// deflated (fulltext_texts.h). The three full-text tables index those texts
+// and read them back from texts (titles), from the view lead_texts, which
+// inflates each lead (leads), or from the view page_texts, which puts each
+// body together again (pages), each under the page number as rowid. Table
+// pages indexes title, URL words and body: it decides which pages match and
+// scores the body. Table titles indexes the title and URL words again and
+// scores them on their own; table leads indexes the body's start, which the
+// excerpts are cut from. The engine's bm25 adds up the weighted counts of
+// all columns before its saturation and divides by the whole row's length,
+// so in one table a title weighs next to nothing on a long page; scored
+// apart, an exact title ranks the page where a reader looks for it.
 #pragma once
 
 #include <sqlite3.h>
@@ -48,7 +48,7 @@ struct fulltext_statements {
   owned_statement title_scores;
   owned_statement excerpt;  // the lead cut around any matched term
   owned_statement title;
-  owned_statement lead;  // the lead as it is, where no term is in it
+  owned_statement lead;  // the whole lead, where no term is in it
   // The engine's own tokenizer, so query words are cut as the text was.
   fts5_tokenizer tokenizer_methods{};
   std::unique_ptr<Fts5Tokenizer, tokenizer_release> tokenizer;

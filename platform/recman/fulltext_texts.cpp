@@ -1,4 +1,4 @@
-// Deflated texts and the SQL function that reads a body back (libdeflate,
+// Deflated texts and the SQL function that reads them back (libdeflate,
 // whose zlib-format streams are those zlib writes and reads, so files packed
 // by either read alike).
 #include "platform/recman/fulltext_texts.h"
@@ -36,24 +36,34 @@ std::string_view bytes_of(sqlite3_value* value) {
 
 // The function's data is the connection's own decompressor: a connection
 // runs one statement at a time.
-void whole_body(sqlite3_context* context, int /*count*/, sqlite3_value** arguments) {
-  std::string_view lead = bytes_of(arguments[0]);
-  std::string_view packed_rest = bytes_of(arguments[1]);
-  std::int64_t rest_bytes = sqlite3_value_int64(arguments[2]);
-  if (rest_bytes < 0) return sqlite3_result_error_code(context, SQLITE_CORRUPT);
-  const std::size_t size = lead.size() + static_cast<std::size_t>(rest_bytes);
-  // One byte more than the body: an allocation of none gives no buffer.
-  char* body = static_cast<char*>(sqlite3_malloc64(size + 1));
-  if (body == nullptr) return sqlite3_result_error_nomem(context);
-  lead.copy(body, lead.size());
-  auto* decompressor = static_cast<libdeflate_decompressor*>(sqlite3_user_data(context));
-  // Without an actual length the rest must fill its length exactly.
-  if (libdeflate_zlib_decompress(decompressor, packed_rest.data(), packed_rest.size(), body + lead.size(),
-                                 static_cast<std::size_t>(rest_bytes), nullptr) != LIBDEFLATE_SUCCESS) {
-    sqlite3_free(body);
-    return sqlite3_result_error_code(context, SQLITE_CORRUPT);
+void inflated(sqlite3_context* context, int count, sqlite3_value** arguments) {
+  if (count % 2 != 0) return sqlite3_result_error_code(context, SQLITE_CORRUPT);
+  // No text is longer than the connection's longest: lengths past it are
+  // damage, and their sum then never overflows.
+  const std::int64_t longest = sqlite3_limit(sqlite3_context_db_handle(context), SQLITE_LIMIT_LENGTH, -1);
+  std::int64_t size = 0;
+  for (int pair = 0; pair < count; pair += 2) {
+    std::int64_t length = sqlite3_value_int64(arguments[pair + 1]);
+    if (length < 0 || length > longest - size) return sqlite3_result_error_code(context, SQLITE_CORRUPT);
+    size += length;
   }
-  sqlite3_result_text64(context, body, size, sqlite3_free, SQLITE_UTF8);
+  // One byte more than the text: an allocation of none gives no buffer.
+  char* text = static_cast<char*>(sqlite3_malloc64(static_cast<sqlite3_uint64>(size) + 1));
+  if (text == nullptr) return sqlite3_result_error_nomem(context);
+  auto* decompressor = static_cast<libdeflate_decompressor*>(sqlite3_user_data(context));
+  char* next = text;
+  for (int pair = 0; pair < count; pair += 2) {
+    std::string_view packed = bytes_of(arguments[pair]);
+    const auto length = static_cast<std::size_t>(sqlite3_value_int64(arguments[pair + 1]));
+    // Without an actual length the text must fill its length exactly.
+    if (libdeflate_zlib_decompress(decompressor, packed.data(), packed.size(), next, length, nullptr) !=
+        LIBDEFLATE_SUCCESS) {
+      sqlite3_free(text);
+      return sqlite3_result_error_code(context, SQLITE_CORRUPT);
+    }
+    next += length;
+  }
+  sqlite3_result_text64(context, text, static_cast<sqlite3_uint64>(size), sqlite3_free, SQLITE_UTF8);
 }
 
 void free_decompressor(void* decompressor) {
@@ -85,6 +95,6 @@ int register_text_functions(sqlite3* db) {
   libdeflate_decompressor* decompressor = libdeflate_alloc_decompressor();
   if (decompressor == nullptr) return SQLITE_NOMEM;
   // Frees the decompressor when the function goes, also when registering fails.
-  return sqlite3_create_function_v2(db, "whole_body", 3, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS,
-                                    decompressor, whole_body, nullptr, nullptr, free_decompressor);
+  return sqlite3_create_function_v2(db, "inflated", -1, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS,
+                                    decompressor, inflated, nullptr, nullptr, free_decompressor);
 }

@@ -46,6 +46,15 @@ void break_the_engine() {
   sqlite3_config(SQLITE_CONFIG_MALLOC, &failing);
 }
 
+// Runs SQL on the file behind the record manager's back, as damage or an
+// older program would change it.
+void run_sql(const std::string& path, const std::string& sql) {
+  sqlite3* db = nullptr;
+  sqlite3_open(path.c_str(), &db);
+  sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
+  sqlite3_close(db);
+}
+
 // Opens a keyword file whose one record's block (positions 0 on) holds the
 // bytes of blob, an SQL blob literal, instead of what was written: a damaged
 // file.
@@ -54,10 +63,7 @@ void open_with_stored_block(const std::string& path, const std::string& blob) {
   keyed_file* file = open_keyed_file(path.c_str(), keydat::size);
   insert_record(make_keydat(5, "apple", 1).data());
   close_keyed_file(file);
-  sqlite3* db = nullptr;
-  sqlite3_open(path.c_str(), &db);
-  sqlite3_exec(db, ("UPDATE records SET data = " + blob).c_str(), nullptr, nullptr, nullptr);
-  sqlite3_close(db);
+  run_sql(path, "UPDATE records SET data = " + blob);
   open_keyed_file(path.c_str(), keydat::size);
 }
 
@@ -115,22 +121,15 @@ TEST(KeyedFatal, FailuresEndTheProgramWithTheirText) {
       {"file of an earlier format",
        [](const std::string& path) {
          close_keyed_file(new_keyword_file(path));
-         sqlite3* db = nullptr;
-         sqlite3_open(path.c_str(), &db);
          // The previous layout: no stored record count.
-         sqlite3_exec(db, "ALTER TABLE keyed_file DROP COLUMN record_count; PRAGMA user_version=2", nullptr, nullptr,
-                      nullptr);
-         sqlite3_close(db);
+         run_sql(path, "ALTER TABLE keyed_file DROP COLUMN record_count; PRAGMA user_version=2");
          open_keyed_file(path.c_str(), keydat::size);
        },
        "BTRIEVE OPEN ERROR 32", true},
       {"file of this format without one of its tables",
        [](const std::string& path) {
          close_keyed_file(new_keyword_file(path));
-         sqlite3* db = nullptr;
-         sqlite3_open(path.c_str(), &db);
-         sqlite3_exec(db, "DROP TABLE blocks", nullptr, nullptr, nullptr);
-         sqlite3_close(db);
+         run_sql(path, "DROP TABLE blocks");
          open_keyed_file(path.c_str(), keydat::size);
        },
        "BTRIEVE OPEN ERROR 2", true, "  SQLite 1 SQLITE_ERROR: no such table: blocks"},
@@ -264,16 +263,30 @@ TEST(KeyedFatal, FailuresEndTheProgramWithTheirText) {
        "BTRIEVE QUERY ERROR 3", true},
       {"full-text file of the layout before",
        [](const std::string& path) {
-         sqlite3* db = nullptr;
-         sqlite3_open(path.c_str(), &db);
-         sqlite3_exec(db,
-                      "PRAGMA application_id=1364416326; PRAGMA user_version=2; CREATE VIRTUAL TABLE pages USING "
-                      "fts5(title, url, body, site UNINDEXED)",
-                      nullptr, nullptr, nullptr);
-         sqlite3_close(db);
+         run_sql(path,
+                 "PRAGMA application_id=1364416326; PRAGMA user_version=2; CREATE VIRTUAL TABLE pages USING "
+                 "fts5(title, url, body, site UNINDEXED)");
          open_fulltext_file(path.c_str());
        },
        "BTRIEVE OPEN ERROR 32", true},
+      {"full-text file of the layout with the lead stored as it is",
+       [](const std::string& path) {
+         run_sql(path,
+                 "PRAGMA application_id=1364416326; PRAGMA user_version=3; CREATE TABLE texts(page INTEGER "
+                 "PRIMARY KEY, site, title, url, lead, rest_bytes, rest)");
+         open_fulltext_file(path.c_str());
+       },
+       "BTRIEVE OPEN ERROR 32", true},
+      {"search of a full-text file whose stored lead is damaged",
+       [](const std::string& path) {
+         keyed_file* file = open_fulltext_file(path.c_str());
+         fulltext_add_page(file, {1, 1, "Title", "url", "", "damaged lead"});
+         close_keyed_file(file);
+         run_sql(path, "UPDATE texts SET lead = x'00'");
+         file = open_fulltext_file(path.c_str());
+         fulltext_search(file, {{{{"lead"}, false, false}}, {}}, 0, 10);
+       },
+       "BTRIEVE QUERY ERROR 2", true, "  SQLite 11 SQLITE_CORRUPT"},
       {"foreign bytes opened as a full-text file",
        [&dir](const std::string& path) {
          dir.write("QS_WWWK.DAT", std::string(4096, 'x'));

@@ -257,8 +257,8 @@ std::string zlib_inflated(const std::string& packed, std::size_t size) {
   return text;
 }
 
-// The body the file's view puts together again from the lead and the
-// deflated rest is the body indexed, whatever its length and wherever its
+// The lead and the body the file's views inflate from the two stored
+// streams are those indexed, whatever the body's length and wherever its
 // words fall.
 TEST(Fulltext, StoredBodiesReadBackAsIndexed) {
   const std::string lead_long(lead_bytes, 'a');
@@ -275,50 +275,74 @@ TEST(Fulltext, StoredBodiesReadBackAsIndexed) {
   sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open(":memory:", &db), SQLITE_OK);
   ASSERT_EQ(register_text_functions(db), SQLITE_OK);
-  sqlite3_stmt* read = nullptr;
-  ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT whole_body(?1, ?2, ?3)", -1, &read, nullptr), SQLITE_OK);
-  auto whole = [&](std::string_view lead, const std::string& packed_rest, sqlite3_int64 rest_bytes) {
-    sqlite3_bind_text(read, 1, lead.data(), static_cast<int>(lead.size()), SQLITE_STATIC);
-    sqlite3_bind_blob(read, 2, packed_rest.data(), static_cast<int>(packed_rest.size()), SQLITE_STATIC);
-    sqlite3_bind_int64(read, 3, rest_bytes);
+  // Each a pair of packed text and its length.
+  using packed_pairs = std::vector<std::pair<std::string, sqlite3_int64>>;
+  auto inflated = [&](const packed_pairs& pairs) {
+    std::string call = "SELECT inflated(";
+    for (std::size_t i = 0; i < pairs.size(); ++i) call += i ? ", ?, ?" : "?, ?";
+    call += ")";
+    sqlite3_stmt* read = nullptr;
+    EXPECT_EQ(sqlite3_prepare_v2(db, call.c_str(), -1, &read, nullptr), SQLITE_OK) << call;
+    int index = 1;
+    for (const auto& [packed, length] : pairs) {
+      sqlite3_bind_blob(read, index++, packed.data(), static_cast<int>(packed.size()), SQLITE_STATIC);
+      sqlite3_bind_int64(read, index++, length);
+    }
     int result = sqlite3_step(read);
-    std::string body = result == SQLITE_ROW ? std::string(reinterpret_cast<const char*>(sqlite3_column_text(read, 0)),
+    std::string text = result == SQLITE_ROW ? std::string(reinterpret_cast<const char*>(sqlite3_column_text(read, 0)),
                                                           static_cast<std::size_t>(sqlite3_column_bytes(read, 0)))
                                             : "";
-    sqlite3_reset(read);
-    return std::make_pair(result, body);
+    sqlite3_finalize(read);
+    return std::make_pair(result, text);
   };
+  auto length_of = [](std::string_view text) { return static_cast<sqlite3_int64>(text.size()); };
   for (const auto& [name, body] : bodies) {
     SCOPED_TRACE(name);
     std::string_view lead = lead_of(body);
     EXPECT_EQ(body.rfind(lead, 0), 0u);
     EXPECT_LE(lead.size(), lead_bytes);
     std::string rest = body.substr(lead.size());
-    EXPECT_EQ(whole(lead, packed_text(rest), static_cast<sqlite3_int64>(rest.size())),
+    const std::pair<std::string, sqlite3_int64> packed_lead{packed_text(lead), length_of(lead)};
+    EXPECT_EQ(inflated({packed_lead}), std::make_pair(SQLITE_ROW, std::string(lead)));
+    EXPECT_EQ(inflated({packed_lead, {packed_text(rest), length_of(rest)}}), std::make_pair(SQLITE_ROW, body));
+    // The streams are zlib's format both ways: texts packed by zlib read
+    // back, and what is packed now inflates with zlib.
+    EXPECT_EQ(inflated({{zlib_packed(lead), length_of(lead)}, {zlib_packed(rest), length_of(rest)}}),
               std::make_pair(SQLITE_ROW, body));
-    // The stream is zlib's format both ways: files packed by zlib read back,
-    // and what is packed now inflates with zlib.
-    EXPECT_EQ(whole(lead, zlib_packed(rest), static_cast<sqlite3_int64>(rest.size())),
-              std::make_pair(SQLITE_ROW, body));
+    EXPECT_EQ(zlib_inflated(packed_text(lead), lead.size()), lead);
     EXPECT_EQ(zlib_inflated(packed_text(rest), rest.size()), rest);
   }
   EXPECT_EQ(lead_of(lead_long + "b"), "");
   EXPECT_EQ(lead_of(lead_long + " b"), lead_long);
 
-  // A packed rest that does not give its length fails the statement.
-  const std::string rest = long_body("y");
-  const std::string packed = packed_text(rest);
-  const auto length = static_cast<sqlite3_int64>(rest.size());
-  for (const auto& [bytes, bytes_length] :
-       std::vector<std::pair<std::string, sqlite3_int64>>{{packed, length + 1},
-                                                          {packed, length - 1},
-                                                          {packed.substr(0, packed.size() / 2), length},
-                                                          {"not deflated", 5},
-                                                          {packed, -1}}) {
-    SCOPED_TRACE(bytes_length);
-    EXPECT_EQ(whole("lead", bytes, bytes_length).first, SQLITE_CORRUPT);
+  // A packed text that does not give its length, or arguments that are not
+  // pairs of text and length, fail the statement, in either place.
+  const std::string text = long_body("y");
+  const std::string packed = packed_text(text);
+  const auto length = static_cast<sqlite3_int64>(text.size());
+  const std::pair<std::string, sqlite3_int64> sound{packed, length};
+  const std::int64_t longest = sqlite3_limit(db, SQLITE_LIMIT_LENGTH, -1);
+  for (const auto& [name, damaged] : std::vector<std::pair<const char*, std::pair<std::string, sqlite3_int64>>>{
+           {"longer than its text", {packed, length + 1}},
+           {"shorter than its text", {packed, length - 1}},
+           {"stream cut short", {packed.substr(0, packed.size() / 2), length}},
+           {"not deflated", {"not deflated", 5}},
+           {"empty", {"", 0}},
+           {"negative length", {packed, -1}},
+           {"longer than any text", {packed, longest + 1}}}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(inflated({damaged}).first, SQLITE_CORRUPT);
+    EXPECT_EQ(inflated({sound, damaged}).first, SQLITE_CORRUPT);
+    EXPECT_EQ(inflated({damaged, sound}).first, SQLITE_CORRUPT);
   }
-  sqlite3_finalize(read);
+  // Two lengths each within the limit, together past it.
+  EXPECT_EQ(inflated({{packed, longest - 1}, {packed, longest - 1}}).first, SQLITE_CORRUPT);
+  sqlite3_stmt* odd = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT inflated(?1, ?2, ?3)", -1, &odd, nullptr), SQLITE_OK);
+  sqlite3_bind_blob(odd, 1, packed.data(), static_cast<int>(packed.size()), SQLITE_STATIC);
+  sqlite3_bind_int64(odd, 2, length);
+  EXPECT_EQ(sqlite3_step(odd), SQLITE_CORRUPT);
+  sqlite3_finalize(odd);
   sqlite3_close(db);
 }
 
