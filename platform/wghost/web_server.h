@@ -14,7 +14,7 @@ inline constexpr int host_stop_signals[] = {SIGTERM, SIGINT, SIGHUP, SIGQUIT};
 // what it holds: many small commits keep every wait short, and keep the
 // writes held in memory few. wghost makes this its commit interval too
 // (unless QS_COMMIT_INTERVAL_MS sets one), so that each tick commits.
-inline constexpr std::chrono::milliseconds host_commit_tick{50};
+inline constexpr std::chrono::milliseconds host_commit_tick{25};
 
 // Serves on the configured address until one of host_stop_signals arrives, calling the
 // modules' idle routines every host_commit_tick and their daily cleanup whenever the
