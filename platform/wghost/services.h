@@ -46,7 +46,7 @@ const web_settings& host_settings();
 void open_generic_database();
 void close_generic_database();
 // A commit point for the generic database, made every host_commit_tick: what
-// modules wrote reaches the file within about a second, not only at close,
+// modules wrote reaches the file within a tick, not only at close,
 // so a crash or a fatal error cannot take a whole run's records with it.
 void commit_generic_database();
 

@@ -123,7 +123,7 @@ enum class opened { file, directory, nothing };
 
 // Opens a real path for serving: a regular file, or says it is a
 // directory. Opened without waiting, so that a pipe or device put in the
-// directory cannot stall the one thread; only a regular file is kept.
+// directory cannot stall the host thread; only a regular file is kept.
 opened open_regular(const fs::path& path, open_file& file) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return opened::nothing;

@@ -1,5 +1,5 @@
-// wghost's web server: one thread, one event loop, every module routine
-// called from it.
+// wghost's web server: a network thread that reads requests and sends
+// replies, and the host thread, which calls every module routine.
 #pragma once
 
 #include <chrono>
